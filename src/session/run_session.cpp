@@ -62,8 +62,9 @@ void RunSession::StartLog(const SessionOptions& options, const std::string& fold
                 workspace_->root() + ", " + clock);
   }
   loggedFs_ = std::make_unique<LoggingFileSystem>(fs, *log_, *clock_);
+  writeWatch_ = std::make_unique<DeviceWriteWatch>(*loggedFs_);
   loggedVolumes_ = std::make_unique<LoggingVolumeSource>(volumes, *log_);
-  services_ = std::make_unique<UpdateServices>(*clock_, *loggedFs_, *loggedVolumes_, programPath,
+  services_ = std::make_unique<UpdateServices>(*clock_, *writeWatch_, *loggedVolumes_, programPath,
                                                packageDir, *log_);
   services_->verifyCopies = options.verifyCopies;
   if (!options.verifyCopies) log_->Event("copies are not read back (--no-verify)");
@@ -86,6 +87,7 @@ void RunSession::LogExit(int status) {
 RunSession::~RunSession() {
   services_.reset();
   loggedVolumes_.reset();
+  writeWatch_.reset();
   loggedFs_.reset();
   log_.reset();
   workspace_.reset();
@@ -122,6 +124,7 @@ int RunSession::RunOnce(UpdateContext& context, StepUi& ui) {
   const std::string run = "run " + std::to_string(++runs_);
   log_->Notice(run + " started");
   LoggingStepUi loggedUi(ui, *log_);
+  writeWatch_->Watch(&context.deviceRoot);
   int result = 0;
   if (workspace_ != nullptr) {
     // A simulated device needs no lock: nothing real is halfway through an update.

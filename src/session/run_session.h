@@ -13,6 +13,7 @@
 #include "log/run_log.h"
 #include "platform/clock.h"
 #include "platform/system_services.h"
+#include "session/device_write_watch.h"
 #include "sim/scenario.h"
 #include "sim/sim_workspace.h"
 #include "workflow/step_ui.h"
@@ -94,6 +95,8 @@ class RunSession {
   void PrepareRetry();
   // The process is about to end without unwinding: a temporary workspace is removed now.
   void AbandonNow();
+  // Whether the current (or last) run has written to the device's drive; any thread may ask.
+  [[nodiscard]] bool deviceWritten() const { return writeWatch_ && writeWatch_->written(); }
 
  private:
   explicit RunSession(SystemServices& system) : system_(system) {}
@@ -107,6 +110,7 @@ class RunSession {
   SystemWallClock wallClock_;
   std::unique_ptr<RunLog> log_;
   std::unique_ptr<LoggingFileSystem> loggedFs_;
+  std::unique_ptr<DeviceWriteWatch> writeWatch_;
   std::unique_ptr<LoggingVolumeSource> loggedVolumes_;
   std::unique_ptr<UpdateServices> services_;
   std::size_t runs_ = 0;
