@@ -43,6 +43,7 @@ AppEnvironment AppSession::Environment() {
     session.AbandonNow();
   };
   environment.beforeRetry = [&session] { session.PrepareRetry(); };
+  environment.deviceWritten = [&session] { return session.deviceWritten(); };
   if (const SimulatedUser* user = session.scriptedUser(); user != nullptr) {
     environment.wrapUi = [this, &session, user](QtStepUi& window) -> std::unique_ptr<StepUi> {
       auto scripted = std::make_unique<ScriptedUserUi>(window, *session.virtualClock(), *user);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "dfu/dfu_binding.h"
+#include "ui/close_question.h"
+#include "ui/close_question_box.h"
 #include "ui/message_box.h"
 #include "ui/ui_texts.h"
 
@@ -56,6 +58,7 @@ int CVantel3UpdaterApp::Start() {
     workerUi_ = wrappedUi_.get();
   }
   dialog_->SetOnClosed([this] { EndIfWorkerRuns(); });
+  dialog_->SetCloseGuard([this] { return MayClose(); });
   (void)launcher_->Start();
   return 0;
 }
@@ -77,6 +80,11 @@ void CVantel3UpdaterApp::CloseApplication() {
   CVantel3UpdaterDlg* dialog = dialog_.get();
   QMetaObject::invokeMethod(
       dialog, [dialog] { dialog->close(); }, Qt::QueuedConnection);
+}
+
+bool CVantel3UpdaterApp::MayClose() {
+  const bool written = environment_.deviceWritten && environment_.deviceWritten();
+  return !CloseNeedsQuestion(launcher_->Running(), written) || AskToStopUpdate(dialog_.get());
 }
 
 void CVantel3UpdaterApp::EndIfWorkerRuns() {

@@ -41,6 +41,9 @@ struct AppEnvironment {
   // Called on the GUI thread right before Retry starts a new worker (the simulation switches
   // its device off and on, as the person retrying would); may be empty.
   std::function<void()> beforeRetry;
+  // Whether the running worker has written to the device's drive (any thread); from then on
+  // closing the window asks first. May be empty: closing never asks.
+  std::function<bool()> deviceWritten;
 };
 
 class CVantel3UpdaterApp {
@@ -76,6 +79,9 @@ class CVantel3UpdaterApp {
 
  private:
   void EndIfWorkerRuns();
+  // Whether a close may go ahead: at once before the first write and after the run; after
+  // the user's "Yes" while the device's drive is being written.
+  bool MayClose();
 
   AppEnvironment environment_;
   WorkerFunction worker_;

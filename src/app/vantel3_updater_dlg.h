@@ -49,6 +49,9 @@ class CVantel3UpdaterDlg final : public QDialog {
 
   // Runs when the window has closed (before its modal run returns).
   void SetOnClosed(std::function<void()> onClosed) { onClosed_ = std::move(onClosed); }
+  // Asked before the window closes (close button, Alt+F4, window menu, Exit); false keeps
+  // it open.
+  void SetCloseGuard(std::function<bool()> mayClose) { mayClose_ = std::move(mayClose); }
 
   // The window menu (right click, the Menu key, Shift+F10) at `globalPos`: the About item.
   void ShowWindowMenu(const QPoint& globalPos);
@@ -62,6 +65,7 @@ class CVantel3UpdaterDlg final : public QDialog {
   void contextMenuEvent(QContextMenuEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void done(int result) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   QIcon icon_;
@@ -75,6 +79,7 @@ class CVantel3UpdaterDlg final : public QDialog {
   QDialog* aboutBox_ = nullptr;
   QMenu* windowMenu_ = nullptr;
   std::function<void()> onClosed_;
+  std::function<bool()> mayClose_;
 };
 
 }  // namespace vantel3

@@ -1,6 +1,7 @@
 #include "win32/about_dlg.h"
 
 #include "win32/resource.h"
+#include "win32/window_placement.h"
 
 namespace vantel3 {
 
@@ -9,6 +10,7 @@ namespace {
 INT_PTR CALLBACK AboutProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
+      CentreOnOwner(hwnd, GetWindow(hwnd, GW_OWNER));
       // The default button "확인" gets the focus.
       return TRUE;
     case WM_COMMAND:

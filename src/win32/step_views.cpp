@@ -5,6 +5,7 @@
 
 #include "platform/win32_text.h"
 #include "ui/ui_texts.h"
+#include "ui/window_placement.h"
 #include "win32/resource.h"
 #include "win32/window_colours.h"
 
@@ -14,6 +15,15 @@ namespace {
 
 // The message font's face: the Korean name of Malgun Gothic.
 constexpr const wchar_t* kMessageFontFace = L"맑은 고딕";
+
+// The view's message font for a screen of `dpi`.
+HFONT CreateMessageFont(ViewId id, int dpi) {
+  LOGFONTW face{};
+  face.lfHeight = -FontPixelHeight(ViewFontPoints(id), dpi);
+  face.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynW(face.lfFaceName, kMessageFontFace, LF_FACESIZE);
+  return CreateFontIndirectW(&face);
+}
 
 void MoveTo(HWND control, const PixelRect& rect) {
   MoveWindow(control, rect.left, rect.top, rect.width(), rect.height(), TRUE);
@@ -137,11 +147,8 @@ HBRUSH CStepView::OnCtlColorStatic(HDC dc, HWND control) {
 
 void CStepView::OnInitialUpdate() {
   const UINT dpi = GetDpiForWindow(hwnd_);
-  LOGFONTW face{};
-  face.lfHeight = -FontPixelHeight(ViewFontPoints(id_), dpi > 0 ? static_cast<int>(dpi) : 96);
-  face.lfCharSet = DEFAULT_CHARSET;
-  lstrcpynW(face.lfFaceName, kMessageFontFace, LF_FACESIZE);
-  font_ = CreateFontIndirectW(&face);
+  dpi_ = createdDpi_ = dpi > 0 ? static_cast<int>(dpi) : 96;
+  font_ = CreateMessageFont(id_, dpi_);
 
   messageLabel_ = GetDlgItem(hwnd_, labelId_);
   SendMessageW(messageLabel_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
@@ -153,6 +160,7 @@ void CStepView::OnInitialUpdate() {
   const ViewLayout layout = LayoutView(id_, client.right, client.bottom, DialogUnitsOf(hwnd_));
   laidOutLabel_ = layout.label;
   laidOutSecond_ = layout.second;
+  createdLayout_ = layout;
   MoveTo(messageLabel_, layout.label);
   if (id_ != ViewId::kMain && second_ != nullptr) MoveTo(second_, layout.second);
 }
@@ -279,6 +287,43 @@ bool CEndView::OnCommand(WPARAM wParam, LPARAM) {
     action();
   }
   return false;
+}
+
+void CStepView::ApplyDpi(int dpi, const RECT& rect) {
+  if (hwnd_ == nullptr || dpi <= 0) return;
+  const int oldDpi = dpi_;
+  dpi_ = dpi;
+  SetWindowPos(hwnd_, nullptr, rect.left, rect.top, rect.right - rect.left,
+               rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+
+  // The old font goes only once no control draws with it.
+  HFONT oldFont = font_;
+  font_ = CreateMessageFont(id_, dpi);
+  SendMessageW(messageLabel_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  if (id_ == ViewId::kMain || id_ == ViewId::kEnd) {
+    SendMessageW(second_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  }
+  if (oldFont != nullptr) DeleteObject(oldFont);
+
+  // The layout of the creation density, scaled: the same proportions at every density, and
+  // no rounding that adds up over moves between monitors.
+  laidOutLabel_ = ScaleRectForDpi(createdLayout_.label, dpi, createdDpi_);
+  laidOutSecond_ = ScaleRectForDpi(createdLayout_.second, dpi, createdDpi_);
+  MoveTo(messageLabel_, laidOutLabel_);
+  if (id_ == ViewId::kMain) {
+    // The run placed the Next button for the old density; it keeps its place in the layout.
+    MoveTo(second_, ScaleRectForDpi(ChildRect(second_), dpi, oldDpi));
+  } else if (second_ != nullptr) {
+    MoveTo(second_, laidOutSecond_);
+  }
+
+  const int length = GetWindowTextLengthW(messageLabel_);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(messageLabel_, text.data(), length + 1)));
+  MoveTo(messageLabel_,
+         FitLabelToText(laidOutLabel_, TextHeight(messageLabel_, text, laidOutLabel_.width())));
+  OnLabelFitted();
+  InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 }  // namespace vantel3

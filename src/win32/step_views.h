@@ -40,6 +40,10 @@ class CStepView {
   // Shows or hides the view; a shown view gives the focus to what a keyboard user needs.
   void Show(bool show);
   [[nodiscard]] bool IsShown() const { return hwnd_ != nullptr && IsWindowVisible(hwnd_); }
+  // The window has moved to a screen of `dpi`: the view takes `rect` (parent's client
+  // pixels) and a message font for that density, and lays its controls out again, the label
+  // fitted to its current text and the Next button scaled where the run had put it.
+  void ApplyDpi(int dpi, const RECT& rect);
 
  protected:
   // What each view adds to the initial update after the label has its font.
@@ -72,6 +76,10 @@ class CStepView {
   HWND second_ = nullptr;
   PixelRect laidOutLabel_;
   PixelRect laidOutSecond_;
+  // The density the view is laid out for, and its layout at the density it was created for.
+  int dpi_ = 96;
+  int createdDpi_ = 96;
+  ViewLayout createdLayout_;
   // Set by a text change; the label takes the focus the next time it is drawn.
   bool focusOnDraw_ = false;
 };

@@ -4,6 +4,9 @@
 #include <filesystem>
 
 #include "dfu/dfu_binding.h"
+#include "ui/close_question.h"
+#include "win32/close_question.h"
+#include "win32/shell_messages.h"
 
 namespace vantel3 {
 
@@ -44,6 +47,9 @@ int CVantel3UpdaterApp::OnViewsCreated(CVantel3UpdaterDlg& dialog) {
     scripted_ = std::make_unique<ScriptedWindowUser>(*stepUi_, *session_.virtualClock(), *user);
     workerUi_ = scripted_.get();
   }
+  taskbar_ = std::make_unique<Win32Taskbar>(*stepUi_);
+  taskbarUi_ = std::make_unique<TaskbarStepUi>(*workerUi_, *taskbar_);
+  workerUi_ = taskbarUi_.get();
   if (transcript_.is_open()) {
     tee_ = std::make_unique<TranscriptTee>(*workerUi_, transcript_);
     workerUi_ = tee_.get();
@@ -66,9 +72,29 @@ void CVantel3UpdaterApp::CloseApplication() {
 }
 
 void CVantel3UpdaterApp::OnCloseRequested(CVantel3UpdaterDlg& dialog) {
-  // Closing is the only way to stop a run early, and it does so without asking.
+  // Closing is the only way to stop a run early. Once the run has written to the device's
+  // drive it asks first; before that, and after the end view, it closes at once.
+  if (CloseNeedsQuestion(launcher_->Running(), session_.deviceWritten()) &&
+      !AskToStopUpdate(dialog.hwnd())) {
+    return;
+  }
   if (launcher_->Running()) EndWithWorker();
   dialog.End(IDCANCEL);
+}
+
+bool CVantel3UpdaterApp::OnOtherMessage(UINT message, WPARAM, LPARAM, LRESULT& result) {
+  if (message == TaskbarButtonCreatedMessage()) {
+    if (taskbar_) taskbar_->OnButtonCreated();
+    result = 0;
+    return true;
+  }
+  if (message == QueryCancelAutoPlayMessage()) {
+    // No Explorer window or AutoPlay prompt takes the focus while the device's drives come
+    // and go; between runs AutoPlay does what the user set.
+    result = launcher_->Running() ? TRUE : FALSE;
+    return true;
+  }
+  return false;
 }
 
 void CVantel3UpdaterApp::OnRunEnded() {

@@ -11,10 +11,12 @@
 
 #include "session/run_session.h"
 #include "text/transcript_tee.h"
+#include "ui/taskbar_step_ui.h"
 #include "ui/worker_launcher.h"
 #include "win32/scripted_window_user.h"
 #include "win32/vantel3_updater_dlg.h"
 #include "win32/win32_step_ui.h"
+#include "win32/win32_taskbar.h"
 #include "workflow/update_context.h"
 
 namespace vantel3 {
@@ -39,6 +41,7 @@ class CVantel3UpdaterApp final : public DialogHost {
   int OnViewsCreated(CVantel3UpdaterDlg& dialog) override;
   void OnCloseRequested(CVantel3UpdaterDlg& dialog) override;
   void OnRunEnded() override;
+  bool OnOtherMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
  private:
   // The process ends now, with the worker in it: it may be waiting for the window's thread.
@@ -51,6 +54,8 @@ class CVantel3UpdaterApp final : public DialogHost {
   std::unique_ptr<CVantel3UpdaterDlg> dialog_;
   std::unique_ptr<Win32StepUi> stepUi_;
   std::unique_ptr<ScriptedWindowUser> scripted_;
+  std::unique_ptr<Win32Taskbar> taskbar_;
+  std::unique_ptr<TaskbarStepUi> taskbarUi_;
   std::ofstream transcript_;
   std::unique_ptr<TranscriptTee> tee_;
   StepUi* workerUi_ = nullptr;

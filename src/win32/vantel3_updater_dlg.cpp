@@ -2,9 +2,11 @@
 
 #include "platform/win32_text.h"
 #include "ui/ui_texts.h"
+#include "ui/window_placement.h"
 #include "win32/about_dlg.h"
 #include "win32/resource.h"
 #include "win32/window_colours.h"
+#include "win32/window_placement.h"
 
 namespace vantel3 {
 
@@ -81,6 +83,7 @@ BOOL CVantel3UpdaterDlg::OnInitDialog() {
   SetWindowLongPtrW(hwnd_, GWL_STYLE, GetWindowLongPtrW(hwnd_, GWL_STYLE) | WS_CLIPCHILDREN);
 
   CreateViews();
+  CentreOnWorkArea(hwnd_);
   if (host_.OnViewsCreated(*this) == 0) {
     EndDialog(hwnd_, -1);
     return FALSE;
@@ -94,6 +97,9 @@ void CVantel3UpdaterDlg::CreateViews() {
   GetWindowRect(frame, &rect);
   MapWindowPoints(HWND_DESKTOP, hwnd_, reinterpret_cast<POINT*>(&rect), 2);
   DestroyWindow(frame);
+  viewRect_ = rect;
+  const UINT dpi = GetDpiForWindow(hwnd_);
+  createdDpi_ = dpi > 0 ? static_cast<int>(dpi) : 96;
 
   mainView_ = std::make_unique<CMainView>();
   mainView_->SetNextFlag(&nextPressed_);
@@ -193,8 +199,33 @@ INT_PTR CVantel3UpdaterDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lP
     case WM_DESTROY:
       if (mainView_ != nullptr && mainView_->hwnd() != nullptr) DestroyWindow(mainView_->hwnd());
       return FALSE;
-    default:
-      return FALSE;
+    case WM_DPICHANGED:
+      OnDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, 0);
+      return TRUE;
+    default: {
+      LRESULT result = 0;
+      if (!host_.OnOtherMessage(message, wParam, lParam, result)) return FALSE;
+      SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, result);
+      return TRUE;
+    }
+  }
+}
+
+void CVantel3UpdaterDlg::OnDpiChanged(int dpi, const RECT& suggested) {
+  SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  // From the rectangle of the creation density each time, so that moves between monitors
+  // never add up rounding.
+  const PixelRect frame = ScaleRectForDpi(
+      PixelRect{viewRect_.left, viewRect_.top, viewRect_.right, viewRect_.bottom}, dpi,
+      createdDpi_);
+  const RECT rect{frame.left, frame.top, frame.right, frame.bottom};
+  for (CStepView* view :
+       {static_cast<CStepView*>(mainView_.get()), static_cast<CStepView*>(restoreView_.get()),
+        static_cast<CStepView*>(updateView_.get()), static_cast<CStepView*>(checkView_.get()),
+        static_cast<CStepView*>(endView_.get())}) {
+    if (view != nullptr) view->ApplyDpi(dpi, rect);
   }
 }
 

@@ -28,6 +28,9 @@ class DialogHost {
   virtual void OnCloseRequested(CVantel3UpdaterDlg& dialog) = 0;
   // A worker has ended (posted by its thread).
   virtual void OnRunEnded() = 0;
+  // Any message the dialog does not handle itself (registered messages from other programs);
+  // true when handled, with its result in `result`.
+  virtual bool OnOtherMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) = 0;
 };
 
 class CVantel3UpdaterDlg {
@@ -53,6 +56,8 @@ class CVantel3UpdaterDlg {
   BOOL OnInitDialog();
   void CreateViews();
   bool OnCommand(WPARAM wParam, LPARAM lParam);
+  // WM_DPICHANGED: the suggested window rectangle, and the views remade for `dpi`.
+  void OnDpiChanged(int dpi, const RECT& suggested);
 
   HINSTANCE instance_;
   std::atomic<int32_t>& nextPressed_;
@@ -61,6 +66,9 @@ class CVantel3UpdaterDlg {
   HICON icon_ = nullptr;
   HICON smallIcon_ = nullptr;
   bool aboutOpen_ = false;
+  // Where the views go (client pixels) at the density the window was created for.
+  RECT viewRect_{};
+  int createdDpi_ = 96;
   std::unique_ptr<CMainView> mainView_;
   std::unique_ptr<CRestoreView> restoreView_;
   std::unique_ptr<CUpdateView> updateView_;

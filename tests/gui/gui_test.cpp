@@ -24,6 +24,7 @@
 #include "app/app_session.h"
 #include "app/vantel3_updater_app.h"
 #include "gui_test_support.h"
+#include "ui/close_question.h"
 #include "ui/step_views.h"
 #include "ui/ui_texts.h"
 #include "ui/view_layout.h"
@@ -54,6 +55,7 @@ struct Harness {
     environment.services = &quiet.services;
     environment.loader = &loader;
     environment.libraryPath = "fake";
+    environment.deviceWritten = [this] { return deviceWritten.load(); };
     app = std::make_unique<CVantel3UpdaterApp>(environment, std::move(worker));
     app->SetExitHook([this](int status) { abruptExits.push_back(status); });
   }
@@ -76,6 +78,7 @@ struct Harness {
   guitest::Gate gate;
   std::unique_ptr<CVantel3UpdaterApp> app;
   std::vector<int> abruptExits;
+  std::atomic<bool> deviceWritten{false};
 };
 
 int Idle(UpdateContext&, UpdateServices&, StepUi&) {
@@ -763,6 +766,64 @@ class GuiTest : public QObject {
     QCOMPARE(d.endView()->endButton()->text(), caption);
     QCOMPARE(d.updateView()->progressBar()->value(), updateProgress);
     QVERIFY(d.checkView()->isHidden());
+  }
+
+  void closingAsksOnlyWhileTheDeviceIsWritten_data() {
+    QTest::addColumn<bool>("runGoing");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<int>("answer");  // the button the user presses, if asked
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("abrupt");
+    QTest::newRow("before the first write") << true << false << 0 << false << true << true;
+    QTest::newRow("written, No keeps the run")
+        << true << true << int(QMessageBox::No) << true << false << false;
+    QTest::newRow("written, Yes stops it")
+        << true << true << int(QMessageBox::Yes) << true << true << true;
+    QTest::newRow("after the end view") << false << true << 0 << false << true << false;
+  }
+  void closingAsksOnlyWhileTheDeviceIsWritten() {
+    QFETCH(bool, runGoing);
+    QFETCH(bool, written);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, closed);
+    QFETCH(bool, abrupt);
+    guitest::Gate* gate = nullptr;
+    Harness h([&gate, runGoing](UpdateContext&, UpdateServices&, StepUi& ui) {
+      ui.ShowOnly(runGoing ? ViewId::kUpdate : ViewId::kEnd);
+      if (runGoing) gate->Pass();
+      return 0;
+    });
+    gate = &h.gate;
+    h.deviceWritten = written;
+    QCOMPARE(h.app->Start(), 0);
+    CVantel3UpdaterDlg& d = h.dialog();
+    d.show();
+    if (runGoing) {
+      QTRY_COMPARE(gate->Waiting(), 1);
+    } else {
+      QTRY_VERIFY(!h.app->launcher().Running());
+    }
+
+    QString question;
+    bool noIsDefault = false;
+    WhenReady(
+        &d, [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
+        [&] {
+          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          question = box->text();
+          noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+          box->button(static_cast<QMessageBox::StandardButton>(answer))->click();
+        });
+    d.close();
+    QCOMPARE(!question.isEmpty(), asked);
+    if (asked) {
+      QCOMPARE(question, QString::fromUtf8(kStopUpdateQuestion));
+      QVERIFY(noIsDefault);
+    }
+    QCOMPARE(!d.isVisible(), closed);
+    QCOMPARE(h.abruptExits, abrupt ? std::vector<int>{0} : std::vector<int>{});
   }
 
   void closingTheWindowEndsTheProcess_data() {

@@ -20,6 +20,12 @@
 //   key=VK            press the key (a virtual-key code) in the control that has the focus
 //   sys=N             send the system command N (WM_SYSCOMMAND) to the main window
 //   close             ask the main window to close (WM_CLOSE)
+//   autoplay=N        send AutoPlay's "QueryCancelAutoPlay" to the main window; its answer is N
+//   centred           the current window is centred on its monitor's work area (the main
+//                     window) or on the main window (a popup)
+//   dpi=N             send WM_DPICHANGED for N dots per inch with the window's rectangle
+//                     scaled from the first dpi step's density as the suggested one; the window
+//                     takes that rectangle and every control scales with it
 //   dump              print every control of the current window: class, id, visible, text
 //   shot=FILE         save the current window as it is on screen (BMP)
 //   sleep=MS          wait
@@ -32,6 +38,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32_text.h"
@@ -189,6 +196,104 @@ void Shot(const std::string& file) {
   ReleaseDC(nullptr, screen);
 }
 
+// The middle of `rect` is within a pixel of the middle of `over`.
+bool CentredOver(const RECT& rect, const RECT& over) {
+  return std::abs((rect.left + rect.right) - (over.left + over.right)) <= 2 &&
+         std::abs((rect.top + rect.bottom) - (over.top + over.bottom)) <= 2;
+}
+
+void Centred() {
+  RECT rect{};
+  GetWindowRect(gCurrent, &rect);
+  if (gCurrent == gMain) {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetMonitorInfoW(MonitorFromWindow(gMain, MONITOR_DEFAULTTONEAREST), &info))
+      Fail("no monitor");
+    if (!CentredOver(rect, info.rcWork)) Fail("the main window is not centred on the work area");
+    std::printf("centred on the work area %ldx%ld\n", info.rcWork.right - info.rcWork.left,
+                info.rcWork.bottom - info.rcWork.top);
+  } else {
+    RECT main{};
+    GetWindowRect(gMain, &main);
+    if (!CentredOver(rect, main)) Fail("the popup is not centred on the main window");
+    std::printf("centred on the main window\n");
+  }
+}
+
+// The rectangles of the main window's controls at the first dpi step, and that density.
+int gBaseDpi = 0;
+std::vector<std::pair<HWND, RECT>> gBaseRects;
+RECT gBaseWindow{};
+
+std::vector<std::pair<HWND, RECT>> ControlRects() {
+  std::vector<std::pair<HWND, RECT>> rects;
+  for (HWND child : Descendants(gMain)) {
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(HWND_DESKTOP, gMain, reinterpret_cast<POINT*>(&rect), 2);
+    rects.emplace_back(child, rect);
+  }
+  return rects;
+}
+
+void ChangeDpi(int dpi) {
+  if (gBaseDpi == 0) {
+    gBaseDpi = static_cast<int>(GetDpiForWindow(gMain));
+    if (gBaseDpi == 0) gBaseDpi = 96;
+    gBaseRects = ControlRects();
+    GetWindowRect(gMain, &gBaseWindow);
+  }
+  const auto scale = [&](LONG v) { return static_cast<LONG>(MulDiv(v, dpi, gBaseDpi)); };
+  // The window's size at the first density, scaled; its place stays.
+  RECT window{};
+  GetWindowRect(gMain, &window);
+  const RECT suggested{window.left, window.top,
+                       window.left + scale(gBaseWindow.right - gBaseWindow.left),
+                       window.top + scale(gBaseWindow.bottom - gBaseWindow.top)};
+  // WM_DPICHANGED carries a pointer that no system copies between processes: the rectangle
+  // goes into the program's own memory.
+  void* remote = VirtualAllocEx(gProcess.hProcess, nullptr, sizeof(RECT), MEM_COMMIT | MEM_RESERVE,
+                                PAGE_READWRITE);
+  if (remote == nullptr || !WriteProcessMemory(gProcess.hProcess, remote, &suggested,
+                                               sizeof(suggested), nullptr))
+    Fail("cannot pass the suggested rectangle");
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(gMain, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                           reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 5000, &result))
+    Fail("WM_DPICHANGED not answered");
+  VirtualFreeEx(gProcess.hProcess, remote, 0, MEM_RELEASE);
+  GetWindowRect(gMain, &window);
+  if (!EqualRect(&window, &suggested)) Fail("the window did not take the suggested rectangle");
+
+  // Every control scaled from its place at the first density. The height of a label and the
+  // place of a bar below it follow the text's lines in the new font, so only at the first
+  // density again must they be exactly where they were.
+  const bool back = dpi == gBaseDpi;
+  int scaled = 0;
+  for (const auto& [control, before] : gBaseRects) {
+    RECT now{};
+    GetWindowRect(control, &now);
+    MapWindowPoints(HWND_DESKTOP, gMain, reinterpret_cast<POINT*>(&now), 2);
+    const std::string cls = ClassOf(control);
+    const bool label = cls == "Static";
+    const bool bar = cls == "msctls_progress32";
+    const auto within = [](LONG a, LONG b) { return std::abs(a - b) <= 2; };
+    bool ok = within(now.left, scale(before.left)) && within(now.right, scale(before.right));
+    if (back || !bar) ok = ok && within(now.top, scale(before.top));
+    if (back || (!bar && !label)) ok = ok && within(now.bottom, scale(before.bottom));
+    if (!ok) {
+      Fail("control " + std::to_string(GetDlgCtrlID(control)) + " (" + cls + ") at " +
+           std::to_string(now.left) + "," + std::to_string(now.top) + " " +
+           std::to_string(now.right - now.left) + "x" + std::to_string(now.bottom - now.top) +
+           " after dpi " + std::to_string(dpi));
+    }
+    ++scaled;
+  }
+  std::printf("dpi %d: window %ldx%ld, %d controls in place\n", dpi, window.right - window.left,
+              window.bottom - window.top, scaled);
+}
+
 HWND NeedControl(int id) {
   HWND control = nullptr;
   if (!WaitFor([&] { return (control = Control(id)) != nullptr; }))
@@ -298,6 +403,17 @@ void Step(const std::string& step) {
   } else if (name == "close") {
     PostMessageW(gMain, WM_CLOSE, 0, 0);
     std::printf("close\n");
+  } else if (name == "autoplay") {
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(gMain, RegisterWindowMessageW(L"QueryCancelAutoPlay"), 0, 0,
+                             SMTO_ABORTIFHUNG, 5000, &answer))
+      Fail("no answer to QueryCancelAutoPlay");
+    std::printf("autoplay answered %d\n", static_cast<int>(answer));
+    if (static_cast<int>(answer) != number) Fail("QueryCancelAutoPlay answered wrong");
+  } else if (name == "centred") {
+    Centred();
+  } else if (name == "dpi") {
+    ChangeDpi(number);
   } else if (name == "dump") {
     Dump();
   } else if (name == "shot") {
