@@ -57,6 +57,9 @@ int CVantel3UpdaterApp::Start() {
     wrappedUi_ = environment_.wrapUi(*stepUi_);
     workerUi_ = wrappedUi_.get();
   }
+  taskbar_ = std::make_unique<QtTaskbar>(dialog_.get(), environment_.launcherEntry);
+  taskbarUi_ = std::make_unique<TaskbarStepUi>(*workerUi_, *taskbar_);
+  workerUi_ = taskbarUi_.get();
   dialog_->SetOnClosed([this] { EndIfWorkerRuns(); });
   dialog_->SetCloseGuard([this] { return MayClose(); });
   (void)launcher_->Start();

@@ -9,6 +9,8 @@
 #include "app/vantel3_updater_dlg.h"
 #include "platform/library_loader.h"
 #include "ui/qt_step_ui.h"
+#include "ui/qt_taskbar.h"
+#include "ui/taskbar_step_ui.h"
 #include "ui/worker_launcher.h"
 #include "workflow/step_ui.h"
 #include "workflow/update_context.h"
@@ -41,6 +43,8 @@ struct AppEnvironment {
   // Called on the GUI thread right before Retry starts a new worker (the simulation switches
   // its device off and on, as the person retrying would); may be empty.
   std::function<void()> beforeRetry;
+  // What the launcher's D-Bus signal would carry, instead of sending it (tests); may be empty.
+  QtTaskbar::Sender launcherEntry;
   // Whether the running worker has written to the device's drive (any thread); from then on
   // closing the window asks first. May be empty: closing never asks.
   std::function<bool()> deviceWritten;
@@ -89,6 +93,8 @@ class CVantel3UpdaterApp {
   std::unique_ptr<CVantel3UpdaterDlg> dialog_;
   std::unique_ptr<QtStepUi> stepUi_;
   std::unique_ptr<StepUi> wrappedUi_;
+  std::unique_ptr<QtTaskbar> taskbar_;
+  std::unique_ptr<TaskbarStepUi> taskbarUi_;
   StepUi* workerUi_ = nullptr;
   std::unique_ptr<WorkerLauncher> launcher_;
   std::function<void(int)> exitNow_;

@@ -56,6 +56,9 @@ struct Harness {
     environment.loader = &loader;
     environment.libraryPath = "fake";
     environment.deviceWritten = [this] { return deviceWritten.load(); };
+    environment.launcherEntry = [this](const QVariantMap& properties) {
+      launcherEntry.push_back(properties);
+    };
     app = std::make_unique<CVantel3UpdaterApp>(environment, std::move(worker));
     app->SetExitHook([this](int status) { abruptExits.push_back(status); });
   }
@@ -79,6 +82,8 @@ struct Harness {
   std::unique_ptr<CVantel3UpdaterApp> app;
   std::vector<int> abruptExits;
   std::atomic<bool> deviceWritten{false};
+  // What the launcher's D-Bus signal carried, in order (GUI thread).
+  std::vector<QVariantMap> launcherEntry;
 };
 
 int Idle(UpdateContext&, UpdateServices&, StepUi&) {
@@ -766,6 +771,29 @@ class GuiTest : public QObject {
     QCOMPARE(d.endView()->endButton()->text(), caption);
     QCOMPARE(d.updateView()->progressBar()->value(), updateProgress);
     QVERIFY(d.checkView()->isHidden());
+  }
+
+  void launcherIconFollowsTheRun() {
+    Harness h([](UpdateContext&, UpdateServices&, StepUi& ui) {
+      ui.ShowOnly(ViewId::kMain);
+      ui.ShowOnly(ViewId::kUpdate);
+      ui.SetProgress(ViewId::kUpdate, 43);
+      ui.ArmEndButton("Retry", EndAction::kRetry);
+      ui.ShowOnly(ViewId::kEnd);
+      return -1;
+    });
+    QCOMPARE(h.app->Start(), 0);
+    h.dialog().show();
+    QTRY_VERIFY(!h.app->launcher().Running());
+    QTRY_COMPARE(h.launcherEntry.size(), std::size_t{4});
+    const QString visible = QStringLiteral("progress-visible");
+    QCOMPARE(h.launcherEntry[0].value(visible).toBool(), false);  // the main view
+    QCOMPARE(h.launcherEntry[1].value(visible).toBool(), true);
+    QCOMPARE(h.launcherEntry[1].value(QStringLiteral("progress")).toDouble(), 0.0);
+    QCOMPARE(h.launcherEntry[2].value(QStringLiteral("progress")).toDouble(), 0.43);
+    // The failure end: no progress, and the icon asks to be looked at.
+    QCOMPARE(h.launcherEntry[3].value(visible).toBool(), false);
+    QCOMPARE(h.launcherEntry[3].value(QStringLiteral("urgent")).toBool(), true);
   }
 
   void closingAsksOnlyWhileTheDeviceIsWritten_data() {
