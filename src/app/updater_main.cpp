@@ -15,9 +15,12 @@
 
 #include "app/app_options.h"
 #include "app/app_session.h"
+#include "app/front_request_listener.h"
 #include "app/vantel3_updater_app.h"
 #include "dfu/dfu_binding.h"
 #include "platform/system_services.h"
+#include "platform/update_lock.h"
+#include "session/only_update.h"
 #include "ui/step_views.h"
 #include "ui/ui_texts.h"
 
@@ -28,6 +31,12 @@ namespace {
 // The window over the session: the real device with the package in "./data", or the
 // scenario's simulated device through the same library binding.
 int RunWindow(const AppOptions& options) {
+  // One update of a real device at a time: a second start brings the first one forward.
+  UpdateLock lock;
+  if (std::string line; !options.simulate && !ClaimOnlyUpdate(lock, "vantel3-updater", line)) {
+    std::printf("%s\n", line.c_str());
+    return 0;
+  }
   std::unique_ptr<SystemServices> system = MakeSystemServices();
   std::string error;
   int status = kExitFailureEnd;
@@ -38,6 +47,20 @@ int RunWindow(const AppOptions& options) {
   }
   CVantel3UpdaterApp app(session->Environment(), session->Worker());
   session->Attach(app);
+  std::unique_ptr<FrontRequestListener> frontRequests;
+  if (!options.simulate) {
+    frontRequests = std::make_unique<FrontRequestListener>(
+        QString::fromStdString(BringToFrontSocketPath()), [&app] {
+          CVantel3UpdaterDlg* dialog = app.dialog();
+          if (dialog == nullptr) return;
+          dialog->showNormal();
+          dialog->raise();
+          dialog->activateWindow();
+          // Where the desktop keeps the focus from a window that asks for it, the window at
+          // least asks for the user's attention.
+          QApplication::alert(dialog, 0);
+        });
+  }
   const int exitStatus = app.InitInstance();
   if (exitStatus == -1) {
     session->session().log().Notice("library " + session->session().libraryPath() +

@@ -6,6 +6,7 @@
 
 #include "dfu/dfu_binding.h"
 #include "platform/system_services.h"
+#include "session/only_update.h"
 #include "session/run_session.h"
 #include "session/scripted_user.h"
 #include "text/text_step_ui.h"
@@ -122,6 +123,13 @@ int RunTextFrontEnd(const std::vector<std::string>& args, std::istream& in, std:
   }
   if (options.version) {
     out << kVersion << '\n';
+    return kExitSuccess;
+  }
+
+  UpdateLock lock;
+  if (std::string line;
+      options.scenarioPath.empty() && !ClaimOnlyUpdate(lock, "vantel3-updater-text", line)) {
+    out << line << '\n';
     return kExitSuccess;
   }
 

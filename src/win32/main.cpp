@@ -14,6 +14,7 @@
 #include "app/app_options.h"
 #include "platform/system_services.h"
 #include "platform/win32_text.h"
+#include "session/only_update.h"
 #include "session/run_session.h"
 #include "win32/vantel3_updater_app.h"
 #include "win32/win32_step_ui.h"
@@ -62,7 +63,21 @@ std::wstring EnvironmentValue(const wchar_t* name) {
   return value;
 }
 
+// A line for the terminal the program was started from, when there is one; nothing else.
+void TellTerminal(const std::string& text) {
+  HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  (void)WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
 int RunWindow(HINSTANCE instance, const AppOptions& options) {
+  // One update of a real device at a time: a second start brings the first one forward.
+  UpdateLock lock;
+  if (std::string line; !options.simulate && !ClaimOnlyUpdate(lock, "vantel3-updater", line)) {
+    TellTerminal(line + "\n");
+    return 0;
+  }
   SessionOptions sessionOptions;
   if (options.simulate) {
     sessionOptions.scenarioPath = options.scenario;

@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include "platform/update_lock.h"
+#include "platform/win32_text.h"
+
 namespace vantel3 {
 
 // Sent by AutoPlay to the foreground window when a drive arrives; TRUE cancels AutoPlay.
@@ -21,7 +24,7 @@ namespace vantel3 {
 
 // Posted by a second start of the updater: the running window comes to the front.
 [[nodiscard]] inline UINT BringToFrontMessage() {
-  static const UINT message = RegisterWindowMessageW(L"Vantel3Updater.BringToFront");
+  static const UINT message = RegisterWindowMessageW(Widen(kBringToFrontMessageName).c_str());
   return message;
 }
 

@@ -293,8 +293,8 @@ void CStepView::ApplyDpi(int dpi, const RECT& rect) {
   if (hwnd_ == nullptr || dpi <= 0) return;
   const int oldDpi = dpi_;
   dpi_ = dpi;
-  SetWindowPos(hwnd_, nullptr, rect.left, rect.top, rect.right - rect.left,
-               rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(hwnd_, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
 
   // The old font goes only once no control draws with it.
   HFONT oldFont = font_;

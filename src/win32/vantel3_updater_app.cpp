@@ -88,6 +88,14 @@ bool CVantel3UpdaterApp::OnOtherMessage(UINT message, WPARAM, LPARAM, LRESULT& r
     result = 0;
     return true;
   }
+  if (message == BringToFrontMessage()) {
+    // A second start of the updater: this window is the one the user wants.
+    HWND window = dialog_->hwnd();
+    if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+    SetForegroundWindow(window);
+    result = 0;
+    return true;
+  }
   if (message == QueryCancelAutoPlayMessage()) {
     // No Explorer window or AutoPlay prompt takes the focus while the device's drives come
     // and go; between runs AutoPlay does what the user set.

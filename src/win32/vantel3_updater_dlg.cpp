@@ -217,9 +217,9 @@ void CVantel3UpdaterDlg::OnDpiChanged(int dpi, const RECT& suggested) {
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
   // From the rectangle of the creation density each time, so that moves between monitors
   // never add up rounding.
-  const PixelRect frame = ScaleRectForDpi(
-      PixelRect{viewRect_.left, viewRect_.top, viewRect_.right, viewRect_.bottom}, dpi,
-      createdDpi_);
+  const PixelRect frame =
+      ScaleRectForDpi(PixelRect{viewRect_.left, viewRect_.top, viewRect_.right, viewRect_.bottom},
+                      dpi, createdDpi_);
   const RECT rect{frame.left, frame.top, frame.right, frame.bottom};
   for (CStepView* view :
        {static_cast<CStepView*>(mainView_.get()), static_cast<CStepView*>(restoreView_.get()),

@@ -7,6 +7,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -22,8 +24,10 @@
 
 #include "app/about_dlg.h"
 #include "app/app_session.h"
+#include "app/front_request_listener.h"
 #include "app/vantel3_updater_app.h"
 #include "gui_test_support.h"
+#include "platform/update_lock.h"
 #include "ui/close_question.h"
 #include "ui/step_views.h"
 #include "ui/ui_texts.h"
@@ -794,6 +798,65 @@ class GuiTest : public QObject {
     // The failure end: no progress, and the icon asks to be looked at.
     QCOMPARE(h.launcherEntry[3].value(visible).toBool(), false);
     QCOMPARE(h.launcherEntry[3].value(QStringLiteral("urgent")).toBool(), true);
+  }
+
+  void frontRequestsReachTheRunningWindow() {
+    QTemporaryDir dir;
+    const std::string place = dir.path().toStdString();
+    int calls = 0;
+    FrontRequestListener listener(QString::fromStdString(BringToFrontSocketPath(place)),
+                                  [&calls] { ++calls; });
+    QVERIFY(listener.listening());
+    QCOMPARE(BringRunningUpdaterToFront("", place), 1);
+    QTRY_COMPARE(calls, 1);
+    // Another program's bytes on the socket bring nothing forward.
+    QLocalSocket stranger;
+    stranger.connectToServer(QString::fromStdString(BringToFrontSocketPath(place)));
+    QVERIFY(stranger.waitForConnected(5000));
+    stranger.write("hello\n");
+    stranger.flush();
+    QTRY_COMPARE(stranger.state(), QLocalSocket::UnconnectedState);
+    QCOMPARE(calls, 1);
+  }
+
+  // A second start of either updater against a real device runs nothing: one line, status 0;
+  // a simulation runs beside it.
+  void aSecondStartLeavesTheUpdateToTheFirst() {
+    QTemporaryDir runtime;
+    QTemporaryDir folder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    const QString updater = qEnvironmentVariable("VANTEL3_UPDATER");
+    const QString text = QFileInfo(updater).dir().filePath(QStringLiteral("vantel3-updater-text"));
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.setWorkingDirectory(folder.path());
+    first.start(updater, {});
+    // It listens for a second start once it holds the lock.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.path() + "/vantel3-updater.socket"), 30000);
+    const QString already = QStringLiteral(
+        ": an update is already running; its window has been brought to the front.\n");
+    for (const QString& program : {updater, text}) {
+      QProcess second;
+      second.setProcessEnvironment(env);
+      second.setWorkingDirectory(folder.path());
+      second.start(program, {});
+      QVERIFY2(second.waitForFinished(30000), qPrintable(program));
+      QCOMPARE(second.exitCode(), 0);
+      QCOMPARE(QString::fromUtf8(second.readAllStandardOutput()),
+               QFileInfo(program).fileName() + already);
+    }
+    QProcess simulation;
+    simulation.setProcessEnvironment(env);
+    simulation.start(text, {QStringLiteral("--simulate"),
+                            QStringLiteral(VANTEL3_SOURCE_DIR "/scenarios/ru3r-gen2-usb.json"),
+                            QStringLiteral("--virtual-clock")});
+    QVERIFY(simulation.waitForFinished(60000));
+    QCOMPARE(simulation.exitCode(), 0);
+    QVERIFY(QString::fromUtf8(simulation.readAllStandardOutput()).contains("[end] Exit"));
+    QCOMPARE(first.state(), QProcess::Running);
+    first.kill();
+    QVERIFY(first.waitForFinished(30000));
   }
 
   void closingAsksOnlyWhileTheDeviceIsWritten_data() {

@@ -23,6 +23,10 @@
 //   autoplay=N        send AutoPlay's "QueryCancelAutoPlay" to the main window; its answer is N
 //   centred           the current window is centred on its monitor's work area (the main
 //                     window) or on the main window (a popup)
+//   unfocus           put a window of the driver's own in front of the program's
+//   start=N:PROGRAM   run PROGRAM (no arguments, the driver's folder and output) to its end,
+//                     with exit status N
+//   front             wait until the main window is the foreground window
 //   dpi=N             send WM_DPICHANGED for N dots per inch with the window's rectangle
 //                     scaled from the first dpi step's density as the suggested one; the window
 //                     takes that rectangle and every control scales with it
@@ -410,6 +414,41 @@ void Step(const std::string& step) {
       Fail("no answer to QueryCancelAutoPlay");
     std::printf("autoplay answered %d\n", static_cast<int>(answer));
     if (static_cast<int>(answer) != number) Fail("QueryCancelAutoPlay answered wrong");
+  } else if (name == "unfocus") {
+    static HWND other = CreateWindowExW(0, L"Static", L"driver", WS_POPUP | WS_VISIBLE, 0, 0, 50,
+                                        50,
+                                        nullptr, nullptr, nullptr, nullptr);
+    SetForegroundWindow(other);
+    if (!WaitFor([] { return GetForegroundWindow() != gMain; }))
+      Fail("the main window stays in front");
+    std::printf("the main window is not in front\n");
+  } else if (name == "start") {
+    const std::size_t colon = value.find(':');
+    std::wstring command = Widen(value.substr(colon + 1));
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    SetHandleInformation(out, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out;
+    startup.hStdError = out;
+    PROCESS_INFORMATION started{};
+    std::fflush(stdout);
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &started))
+      Fail("cannot start " + value);
+    if (WaitForSingleObject(started.hProcess, kStepTimeoutMs) != WAIT_OBJECT_0)
+      Fail("the second start still runs");
+    DWORD code = 0;
+    GetExitCodeProcess(started.hProcess, &code);
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    std::printf("started %s: exit %d\n", Narrow(command).c_str(), static_cast<int>(code));
+    if (static_cast<int>(code) != number) Fail("exit status " + std::to_string(code));
+  } else if (name == "front") {
+    if (!WaitFor([] { return GetForegroundWindow() == gMain; }))
+      Fail("the main window is not in front");
+    std::printf("the main window is in front\n");
   } else if (name == "centred") {
     Centred();
   } else if (name == "dpi") {

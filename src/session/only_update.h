@@ -1,0 +1,18 @@
+// One update of a real device at a time, for every front end: a start against a real device
+// claims the session's update lock; when another updater holds it, the running window is
+// asked to come to the front and the start ends with one line and status 0. A simulation has
+// a device of its own and claims nothing.
+#pragma once
+
+#include <string>
+
+#include "platform/update_lock.h"
+
+namespace vantel3 {
+
+// True when the run may go ahead (the lock is this process's now, or cannot be had at all).
+// False when another updater holds it: its window has been asked to come to the front, and
+// `line` ("vantel3-updater: an update is already running; ...") is what `program` says.
+[[nodiscard]] bool ClaimOnlyUpdate(UpdateLock& lock, const std::string& program, std::string& line);
+
+}  // namespace vantel3
