@@ -90,9 +90,10 @@ bool CVantel3UpdaterApp::OnOtherMessage(UINT message, WPARAM, LPARAM, LRESULT& r
   }
   if (message == BringToFrontMessage()) {
     // A second start of the updater: this window is the one the user wants.
+    // A box the user must answer (a failure, the close question) comes forward with it.
     HWND window = dialog_->hwnd();
     if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
-    SetForegroundWindow(window);
+    SetForegroundWindow(GetLastActivePopup(window));
     result = 0;
     return true;
   }
