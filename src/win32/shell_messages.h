@@ -28,4 +28,14 @@ namespace vantel3 {
   return message;
 }
 
+// The program runs elevated (its manifest asks for administrator rights), and the system
+// drops messages that a process of lower integrity, such as Explorer, sends to its windows:
+// the three messages above are let through to `window`.
+inline void AllowShellMessages(HWND window) {
+  for (UINT message :
+       {QueryCancelAutoPlayMessage(), TaskbarButtonCreatedMessage(), BringToFrontMessage()}) {
+    (void)ChangeWindowMessageFilterEx(window, message, MSGFLT_ALLOW, nullptr);
+  }
+}
+
 }  // namespace vantel3

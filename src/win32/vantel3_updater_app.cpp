@@ -55,6 +55,7 @@ int CVantel3UpdaterApp::OnViewsCreated(CVantel3UpdaterDlg& dialog) {
     workerUi_ = tee_.get();
   }
   HWND window = dialog.hwnd();
+  AllowShellMessages(window);
   launcher_->SetOnFinished([window] { PostMessageW(window, kRunEndedMessage, 0, 0); });
   (void)launcher_->Start();
   return 1;
