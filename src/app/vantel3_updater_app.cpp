@@ -87,7 +87,9 @@ void CVantel3UpdaterApp::CloseApplication() {
 
 bool CVantel3UpdaterApp::MayClose() {
   const bool written = environment_.deviceWritten && environment_.deviceWritten();
-  return !CloseNeedsQuestion(launcher_->Running(), written) || AskToStopUpdate(dialog_.get());
+  // The end view shows for the last moments of a worker too: the run is over by then.
+  const bool runGoing = launcher_->Running() && !dialog_->endView()->isVisible();
+  return !CloseNeedsQuestion(runGoing, written) || AskToStopUpdate(dialog_.get());
 }
 
 void CVantel3UpdaterApp::EndIfWorkerRuns() {

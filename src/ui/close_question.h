@@ -11,8 +11,8 @@ inline constexpr const char* kStopUpdateQuestion =
     "update again and let it finish.\n\n"
     "Stop the update and close the updater?";
 
-// Whether closing the window needs the question first: a run is going and it has written to
-// the device's drive.
+// Whether closing the window needs the question first: a run is going (its end view is not
+// on screen yet) and it has written to the device's drive.
 [[nodiscard]] inline bool CloseNeedsQuestion(bool runGoing, bool deviceWritten) {
   return runGoing && deviceWritten;
 }

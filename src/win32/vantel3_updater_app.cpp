@@ -75,8 +75,9 @@ void CVantel3UpdaterApp::CloseApplication() {
 void CVantel3UpdaterApp::OnCloseRequested(CVantel3UpdaterDlg& dialog) {
   // Closing is the only way to stop a run early. Once the run has written to the device's
   // drive it asks first; before that, and after the end view, it closes at once.
-  if (CloseNeedsQuestion(launcher_->Running(), session_.deviceWritten()) &&
-      !AskToStopUpdate(dialog.hwnd())) {
+  // The end view shows for the last moments of a worker too: the run is over by then.
+  const bool runGoing = launcher_->Running() && !dialog.Views().endView->IsShown();
+  if (CloseNeedsQuestion(runGoing, session_.deviceWritten()) && !AskToStopUpdate(dialog.hwnd())) {
     return;
   }
   if (launcher_->Running()) EndWithWorker();

@@ -861,28 +861,33 @@ class GuiTest : public QObject {
 
   void closingAsksOnlyWhileTheDeviceIsWritten_data() {
     QTest::addColumn<bool>("runGoing");
+    QTest::addColumn<bool>("endShown");
     QTest::addColumn<bool>("written");
     QTest::addColumn<int>("answer");  // the button the user presses, if asked
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("closed");
     QTest::addColumn<bool>("abrupt");
-    QTest::newRow("before the first write") << true << false << 0 << false << true << true;
+    const int no = QMessageBox::No;
+    const int yes = QMessageBox::Yes;
+    QTest::newRow("before the first write") << true << false << false << 0 << false << true << true;
     QTest::newRow("written, No keeps the run")
-        << true << true << int(QMessageBox::No) << true << false << false;
-    QTest::newRow("written, Yes stops it")
-        << true << true << int(QMessageBox::Yes) << true << true << true;
-    QTest::newRow("after the end view") << false << true << 0 << false << true << false;
+        << true << false << true << no << true << false << false;
+    QTest::newRow("written, Yes stops it") << true << false << true << yes << true << true << true;
+    QTest::newRow("end view, worker finishing")
+        << true << true << true << 0 << false << true << true;
+    QTest::newRow("after the run") << false << true << true << 0 << false << true << false;
   }
   void closingAsksOnlyWhileTheDeviceIsWritten() {
     QFETCH(bool, runGoing);
+    QFETCH(bool, endShown);
     QFETCH(bool, written);
     QFETCH(int, answer);
     QFETCH(bool, asked);
     QFETCH(bool, closed);
     QFETCH(bool, abrupt);
     guitest::Gate* gate = nullptr;
-    Harness h([&gate, runGoing](UpdateContext&, UpdateServices&, StepUi& ui) {
-      ui.ShowOnly(runGoing ? ViewId::kUpdate : ViewId::kEnd);
+    Harness h([&gate, runGoing, endShown](UpdateContext&, UpdateServices&, StepUi& ui) {
+      ui.ShowOnly(endShown ? ViewId::kEnd : ViewId::kUpdate);
       if (runGoing) gate->Pass();
       return 0;
     });
@@ -905,7 +910,10 @@ class GuiTest : public QObject {
           auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
           question = box->text();
           noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
-          box->button(static_cast<QMessageBox::StandardButton>(answer))->click();
+          // A question where none belongs is answered No, and the test fails on `asked`.
+          box->button(answer != 0 ? static_cast<QMessageBox::StandardButton>(answer)
+                                  : QMessageBox::No)
+              ->click();
         });
     d.close();
     QCOMPARE(!question.isEmpty(), asked);
