@@ -74,8 +74,8 @@ void CVantel3UpdaterApp::CloseApplication() {
 
 void CVantel3UpdaterApp::OnCloseRequested(CVantel3UpdaterDlg& dialog) {
   // Closing is the only way to stop a run early. Once the run has written to the device's
-  // drive it asks first; before that, and after the end view, it closes at once.
-  // The end view shows for the last moments of a worker too: the run is over by then.
+  // drive it asks first; before that, and once the end view shows (also in the last moments
+  // of its worker), it closes at once.
   const bool runGoing = launcher_->Running() && !dialog.Views().endView->IsShown();
   if (CloseNeedsQuestion(runGoing, session_.deviceWritten()) && !AskToStopUpdate(dialog.hwnd())) {
     return;
@@ -91,8 +91,8 @@ bool CVantel3UpdaterApp::OnOtherMessage(UINT message, WPARAM, LPARAM, LRESULT& r
     return true;
   }
   if (message == BringToFrontMessage()) {
-    // A second start of the updater: this window is the one the user wants.
-    // A box the user must answer (a failure, the close question) comes forward with it.
+    // A second start of the updater: this window is the one the user wants, and a box it
+    // must answer (a failure, the close question) comes forward with it.
     HWND window = dialog_->hwnd();
     if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
     SetForegroundWindow(GetLastActivePopup(window));
