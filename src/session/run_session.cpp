@@ -96,7 +96,8 @@ const SimulatedUser* RunSession::scriptedUser() const {
 }
 
 std::string RunSession::libraryPath() const {
-  return workspace_ != nullptr ? workspace_->libraryPath() : system_.libraryPath();
+  return workspace_ != nullptr ? workspace_->libraryPath()
+                              : system_.packageFile(kDfuLibraryFileName);
 }
 
 int RunSession::BindLibrary(DfuApi& api, std::string& warning) {
