@@ -140,6 +140,12 @@ int RunTextFrontEnd(const std::vector<std::string>& args, std::istream& in, std:
     err << "vantel3-updater-text: " << error << '\n';
     return status;
   }
+  // A library of the other architecture: the sibling build runs the update in this terminal.
+  if (int handedOver = 0; session->HandOverToSibling(args, handedOver) != 0) {
+    out.flush();
+    session->LogExit(handedOver);
+    return handedOver;
+  }
 
   UpdateContext context;
   const SimulatedUser* user = session->scriptedUser();

@@ -62,7 +62,7 @@ std::wstring EnvironmentValue(const wchar_t* name) {
   return value;
 }
 
-int RunWindow(HINSTANCE instance, const AppOptions& options) {
+int RunWindow(HINSTANCE instance, const AppOptions& options, const std::vector<std::string>& args) {
   SessionOptions sessionOptions;
   if (options.simulate) {
     sessionOptions.scenarioPath = options.scenario;
@@ -78,6 +78,12 @@ int RunWindow(HINSTANCE instance, const AppOptions& options) {
     Tell(STD_ERROR_HANDLE, "vantel3-updater: " + error + "\n", MB_ICONSTOP);
     return status;
   }
+  // A library of the other architecture: the sibling build shows the window; this process
+  // shows none and waits to end with its status.
+  if (int handedOver = 0; session->HandOverToSibling(args, handedOver) != 0) {
+    session->LogExit(handedOver);
+    return handedOver;
+  }
   CVantel3UpdaterApp app(instance, *session, EnvironmentValue(L"VANTEL3_WINDOW_TRANSCRIPT"));
   return app.InitInstance();
 }
@@ -88,7 +94,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // No library planted in the current or the download folder is loaded for a system one.
   SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 
-  const AppOptions options = ParseAppOptions(Arguments());
+  const std::vector<std::string> args = Arguments();
+  const AppOptions options = ParseAppOptions(args);
   switch (options.command) {
     case AppCommand::kHelp:
       Tell(STD_OUTPUT_HANDLE, AppUsageText(), MB_ICONINFORMATION);
@@ -107,7 +114,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
-  const int status = RunWindow(instance, options);
+  const int status = RunWindow(instance, options, args);
   if (SUCCEEDED(com)) CoUninitialize();
   return status;
 }
