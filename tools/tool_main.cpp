@@ -8,12 +8,15 @@
 #include <string_view>
 
 #include "dfu/dfu_binding.h"
+#include "dfu/library_machine.h"
+#include "dfu/sibling_build.h"
 #include "formats/device_drive.h"
 #include "formats/device_version_file.h"
 #include "formats/package_version_file.h"
 #include "log/run_log.h"
 #include "platform/log_files.h"
 #include "platform/path_limit.h"
+#include "platform/process.h"
 #include "workflow/transfer_tables.h"
 
 namespace vantel3 {
@@ -218,6 +221,21 @@ int CheckPackage(const ParsedArgs& parsed, ToolServices& services, std::ostream&
   if (services.fs.ListDirectory(dir, entries)) return Failure(err, dir + kNotAFolderText);
 
   FileSystem& fs = services.fs;
+  // A library of the other x86 architecture is checked by the sibling build of the tool, the
+  // one the updater hands such a library to (Windows only).
+  if (kOwnLibraryMachine != 0 &&
+      ReadLibraryMachine(fs, PathFromUtf8(PackagePath(dir, kDfuLibraryFileName)),
+                         kOwnLibraryMachine)
+              .fit == LibraryFit::kSibling) {
+    const std::string sibling = SiblingProgramPath(RunningProgramPath(), kOwnLibraryMachine);
+    int status = 0;
+    std::string error;
+    out.flush();
+    if (!sibling.empty() && fs.Exists(PathFromUtf8(sibling)) &&
+        RunProgramAndWait(sibling, {"check-package", dir}, status, error) != 0) {
+      return status;
+    }
+  }
   int problems = 0;
   auto problem = [&](const std::string& line) {
     out << line << "\n";

@@ -7,10 +7,22 @@
 
 // Marks an entry point as exported by a library that implements them (ours: the stand-in
 // and the test libraries).
-#ifdef _WIN32
+// A library whose exports a .def file lists (as a vendor ships them) marks nothing.
+#if defined(VANTEL3_DFU_EXPORTS_FROM_DEF)
+#define VANTEL3_DFU_EXPORT
+#elif defined(_WIN32)
 #define VANTEL3_DFU_EXPORT __declspec(dllexport)
 #else
 #define VANTEL3_DFU_EXPORT __attribute__((visibility("default")))
+#endif
+
+// The calling convention of the entry points in a library built here: the caller clears the
+// arguments (__cdecl), or on 32-bit x86 with VANTEL3_DFU_STDCALL the callee does (__stdcall).
+// The updater calls either kind safely (dfu/dfu_calls.h).
+#if defined(__i386__) && defined(VANTEL3_DFU_STDCALL)
+#define VANTEL3_DFU_CALL __stdcall
+#else
+#define VANTEL3_DFU_CALL
 #endif
 
 extern "C" {

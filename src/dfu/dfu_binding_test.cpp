@@ -6,6 +6,8 @@
 #include <array>
 #include <string>
 
+#include "dfu/dfu_calls.h"
+#include "dfu/dfu_test_calls.h"
 #include "platform/native_library_loader.h"
 
 namespace vantel3 {
@@ -34,6 +36,58 @@ TEST(DfuBindingTest, CompleteLibraryBindsAllSixAndItsEntryPointsCanBeCalled) {
   EXPECT_EQ(device, 0x5EA1u);
   EXPECT_NE(api.hidDfuConnect(0x1234, kDfuProductId, kDfuUsage, kDfuUsagePage, &device), 0);
   EXPECT_EQ(api.hidDfuGetProgress() & 0xFF, 100);
+}
+
+// Every call goes through dfu_calls.h, as the workflow's do. On 32-bit x86 the library's
+// entry points clear their own arguments (__stdcall) or leave them (__cdecl); were the stack
+// pointer not restored after either, the caller's locals and return address would be off by
+// the arguments' size from the first call on, and the loop below would not survive.
+TEST(DfuBindingTest, EachCallingConventionGetsTheArgumentsAndReturnsToTheCaller) {
+  const char* libraries[] = {
+      VANTEL3_TEST_DFU_COMPLETE,
+#ifdef VANTEL3_TEST_DFU_STDCALL
+      VANTEL3_TEST_DFU_STDCALL,
+#endif
+  };
+  NativeLibraryLoader loader;
+  for (const char* library : libraries) {
+    SCOPED_TRACE(library);
+    DfuApi api;
+    ASSERT_EQ(BindDfuLibrary(loader, library, api), 1);
+    auto lastCall =
+        reinterpret_cast<DfuTestLastCallFn>(loader.Symbol(api.module, "dfuTestLastCall"));
+    ASSERT_NE(lastCall, nullptr);
+    const DfuTestCalls& calls = *lastCall();
+
+    const int32_t callsBefore = calls.calls;
+    const std::string image = "./data/firmware.dfu";
+    volatile int32_t sum = 0;
+    for (int i = 0; i < 200; ++i) {
+      uint32_t device = 0;
+      const uint16_t usage = static_cast<uint16_t>(1 + i % 3);
+      sum = sum + CallDfuConnect(api, kDfuVendorId, kDfuProductId, usage, kDfuUsagePage, &device);
+      ASSERT_EQ(device, 0x5EA1u);
+      ASSERT_EQ(calls.connectArgs[2], usage);
+      ASSERT_EQ(calls.connectDevice, &device);
+      sum = sum + CallDfuUpgrade(api, image.c_str(), 1);
+      sum = sum + CallDfuDisconnect(api);
+      ASSERT_EQ(CallDfuGetProgress(api) & 0xFF, 100);
+    }
+    EXPECT_EQ(sum, 0);
+    EXPECT_EQ(calls.connectArgs[0], kDfuVendorId);
+    EXPECT_EQ(calls.connectArgs[1], kDfuProductId);
+    EXPECT_EQ(calls.connectArgs[3], kDfuUsagePage);
+    EXPECT_STREQ(calls.upgradePath, image.c_str());
+    EXPECT_EQ(calls.upgradeFlags, 1);
+    EXPECT_EQ(CallDfuUpgrade(api, image.c_str(), 7), 1);
+    EXPECT_EQ(calls.upgradeFlags, 7);
+    EXPECT_EQ(calls.calls - callsBefore, 200 * 4 + 1);
+    // The library's device answers until one upgrade has been carried out to its result.
+    EXPECT_EQ(CallDfuGetResult(api), 0);
+    uint32_t device = 0;
+    EXPECT_NE(CallDfuConnect(api, kDfuVendorId, kDfuProductId, kDfuUsage, kDfuUsagePage, &device),
+              0);
+  }
 }
 
 TEST(DfuBindingTest, IncompleteOrUnloadableLibrariesDoNotBind) {

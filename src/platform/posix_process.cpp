@@ -77,6 +77,30 @@ int RunHelperProgram(const std::vector<std::string>& argv, std::string& error) {
   return WEXITSTATUS(status);
 }
 
+int RunProgramAndWait(const std::string& program, const std::vector<std::string>& args, int& status,
+                      std::string& error) {
+  std::vector<std::string> store{program};
+  store.insert(store.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : store) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (spawned != 0) {
+    error = program + ": " + std::strerror(spawned);
+    return 0;
+  }
+  int raw = 0;
+  while (::waitpid(pid, &raw, 0) < 0) {
+    if (errno != EINTR) {
+      error = program + ": " + std::strerror(errno);
+      return 0;
+    }
+  }
+  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  return 1;
+}
+
 void KillThisProcess() {
   ::raise(SIGKILL);
   ::_exit(137);  // not reached: SIGKILL cannot be caught

@@ -1,6 +1,6 @@
 // What a program asks of its own process, the same on every system: its start (arguments in
 // UTF-8, console set up), its own program file, a new folder under the system's temp folder,
-// helper programs, and sudden death (for interruption tests).
+// helper programs, another program run in its place, and sudden death (for interruption tests).
 #pragma once
 
 #include <string>
@@ -28,6 +28,13 @@ std::string RunningProgramPath();
 // Returns its exit status, or -1 (with `error`) when it could not be started or did not exit
 // normally (Windows: helper programs are not run at all).
 [[nodiscard]] int RunHelperProgram(const std::vector<std::string>& argv, std::string& error);
+
+// Runs the program file `program` with `args` (without its own name), in the current folder,
+// with this process's standard input, output and error, and waits for it to end. Returns 1
+// with its exit status in `status`, or 0 with `error` when it could not be started.
+[[nodiscard]] int RunProgramAndWait(const std::string& program,
+                                    const std::vector<std::string>& args, int& status,
+                                    std::string& error);
 
 // Ends the process at once, as a kill from outside would (no clean-up, no flush of streams).
 [[noreturn]] void KillThisProcess();

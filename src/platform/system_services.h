@@ -32,8 +32,8 @@ class SystemServices {
   virtual SleepInhibitor& sleepLock() = 0;
   // The package folder of a real run, relative to the current directory.
   virtual std::string packageDir() const = 0;
-  // The package's firmware-upgrade library inside packageDir(), as a full path to load.
-  virtual std::string libraryPath() const = 0;
+  // The file `name` inside packageDir(), joined with the system's own separator.
+  virtual std::string packageFile(const std::string& name) const = 0;
   // The folder that keeps the logs of the last runs (created by the first log written into
   // it), or empty when the system names none: then no log is written. Linux:
   // $XDG_STATE_HOME/vantel3-updater/log/, else ~/.local/state/vantel3-updater/log/;

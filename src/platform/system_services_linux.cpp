@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-#include "dfu/dfu_binding.h"
 #include "platform/linux_volume_source.h"
 #include "platform/posix_file_system.h"
 #include "platform/system_services.h"
@@ -26,7 +25,7 @@ class LinuxSystemServices final : public SystemServices {
   LibraryLoader& loader() override { return loader_; }
   SleepInhibitor& sleepLock() override { return *sleepLock_; }
   std::string packageDir() const override { return "./data"; }
-  std::string libraryPath() const override { return std::string("./data/") + kDfuLibraryFileName; }
+  std::string packageFile(const std::string& name) const override { return "./data/" + name; }
   std::string logFolder() const override { return LinuxLogFolder(Env); }
   std::string systemDescription() const override {
     utsname name{};

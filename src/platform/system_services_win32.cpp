@@ -2,7 +2,6 @@
 // SetThreadExecutionState; logs under %LOCALAPPDATA%.
 #include <windows.h>
 
-#include "dfu/dfu_binding.h"
 #include "platform/program_path.h"
 #include "platform/system_services.h"
 #include "platform/win32_file_system.h"
@@ -53,9 +52,7 @@ class Win32SystemServices final : public SystemServices {
   LibraryLoader& loader() override { return loader_; }
   SleepInhibitor& sleepLock() override { return sleepLock_; }
   std::string packageDir() const override { return ".\\data"; }
-  std::string libraryPath() const override {
-    return std::string(".\\data\\") + kDfuLibraryFileName;
-  }
+  std::string packageFile(const std::string& name) const override { return ".\\data\\" + name; }
   std::string logFolder() const override {
     const std::string local = EnvironmentVariable("LOCALAPPDATA");
     if (local.empty()) return {};

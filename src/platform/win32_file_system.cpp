@@ -69,6 +69,27 @@ HANDLE OpenForWriting(const std::wstring& path) {
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// Creates or replaces a whole file (markers, "fa.bin", rewritten text files): create-always,
+// no sharing while it is written, normal attributes. Create-always with normal attributes is
+// refused for an existing hidden or system file; such a file is replaced with the attributes
+// it had, as Windows asks, rather than left as it was.
+HANDLE CreateWholeFile(const std::wstring& path) {
+  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_ACCESS_DENIED) return h;
+  const DWORD existing = Attributes(path);
+  if (existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return h;
+  }
+  const DWORD keep = existing & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  if (keep == 0) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return h;
+  }
+  return ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, keep, nullptr);
+}
+
 std::error_code WriteAll(HANDLE file, const char* data, std::size_t size) {
   while (size > 0) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
@@ -326,11 +347,10 @@ std::error_code Win32FileSystem::ReadFile(const Path& path, std::size_t maxBytes
 
 std::error_code Win32FileSystem::WriteFile(const Path& path, std::string_view data) {
   const std::wstring file = WidePath(path);
-  Handle h(OpenForWriting(file));
+  Handle h(CreateWholeFile(file));
   if (!h.ok()) return LastWin32Error();
   if (!IsDiskFile(h.get())) return std::make_error_code(std::errc::invalid_argument);
   NoteWritten(file);
-  if (auto ec = Truncate(h.get())) return ec;
   if (auto ec = WriteAll(h.get(), data.data(), data.size())) return ec;
   return h.Close();
 }

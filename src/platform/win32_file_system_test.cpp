@@ -53,6 +53,50 @@ TEST_F(Win32FileSystemTest, Utf8NamesReachTheDiskAndComeBackTheSame) {
   EXPECT_EQ(text, "update=업데이트\n");
 }
 
+// Markers and "fa.bin" are whole files written at once: created or replaced, no sharing while
+// they are written, normal attributes.
+TEST_F(Win32FileSystemTest, AWholeFileIsCreatedOrReplacedWithoutSharing) {
+  struct Case {
+    const char* what;
+    const char* before;  // nullptr: no file
+    DWORD attributesBefore;
+    bool heldByReader;
+    bool written;
+    DWORD keptAttributes;
+  };
+  const Case cases[] = {
+      {"new file", nullptr, 0, false, true, 0},
+      {"longer file", "a longer old content", FILE_ATTRIBUTE_NORMAL, false, true, 0},
+      {"hidden file", "old", FILE_ATTRIBUTE_HIDDEN, false, true, FILE_ATTRIBUTE_HIDDEN},
+      {"system file", "old", FILE_ATTRIBUTE_SYSTEM, false, true, FILE_ATTRIBUTE_SYSTEM},
+      {"file another program reads", "old", FILE_ATTRIBUTE_NORMAL, true, false, 0},
+  };
+  constexpr DWORD kSeen = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string marker = At("update_go");
+    const std::wstring wide = Widen(marker);
+    if (c.before != nullptr) {
+      ASSERT_FALSE(fs_.WriteFile(marker, c.before));
+      ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), c.attributesBefore));
+    }
+    HANDLE reader = INVALID_HANDLE_VALUE;
+    if (c.heldByReader) {
+      reader = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    }
+    EXPECT_EQ(!fs_.WriteFile(marker, "\x07"), c.written);
+    if (reader != INVALID_HANDLE_VALUE) ::CloseHandle(reader);
+    std::string text;
+    ASSERT_FALSE(fs_.ReadFile(marker, 1024, text));
+    EXPECT_EQ(text, c.written ? "\x07" : c.before);
+    EXPECT_EQ(::GetFileAttributesW(wide.c_str()) & kSeen, c.keptAttributes);
+    ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_FALSE(fs_.RemoveFile(marker));
+  }
+}
+
 TEST_F(Win32FileSystemTest, ErrorsReadAsThePosixConditions) {
   ASSERT_FALSE(fs_.CreateDirectory(At("d")));
   ASSERT_FALSE(fs_.WriteFile(At("d\\f"), "x"));

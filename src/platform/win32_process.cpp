@@ -69,6 +69,71 @@ int RunHelperProgram(const std::vector<std::string>& argv, std::string& error) {
   return -1;
 }
 
+namespace {
+
+// One argument as CommandLineToArgvW and the C runtime read it back: quoted when it is empty
+// or holds a space, tab or quote; a quote escaped with a backslash, and the backslashes right
+// before a quote (or before the closing one) doubled.
+std::wstring QuoteArgument(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') backslashes = backslashes * 2 + 1;
+    quoted.append(backslashes, L'\\');
+    backslashes = 0;
+    quoted.push_back(c);
+  }
+  quoted.append(backslashes * 2, L'\\');
+  quoted.push_back(L'"');
+  return quoted;
+}
+
+// Standard handles the child may inherit; an invalid one stays as it is.
+HANDLE Inheritable(DWORD which) {
+  HANDLE h = ::GetStdHandle(which);
+  if (h != nullptr && h != INVALID_HANDLE_VALUE) {
+    ::SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  }
+  return h;
+}
+
+}  // namespace
+
+int RunProgramAndWait(const std::string& program, const std::vector<std::string>& args, int& status,
+                      std::string& error) {
+  const std::wstring file = Widen(program);
+  std::wstring commandLine = QuoteArgument(file);
+  for (const std::string& arg : args) commandLine += L" " + QuoteArgument(Widen(arg));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = Inheritable(STD_INPUT_HANDLE);
+  startup.hStdOutput = Inheritable(STD_OUTPUT_HANDLE);
+  startup.hStdError = Inheritable(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (!::CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        nullptr, &startup, &process)) {
+    error = program + ": " + LastWin32Error().message();
+    return 0;
+  }
+  // The child's window may come to the front as this process's would have.
+  ::AllowSetForegroundWindow(process.dwProcessId);
+  ::CloseHandle(process.hThread);
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  ::GetExitCodeProcess(process.hProcess, &code);
+  ::CloseHandle(process.hProcess);
+  status = static_cast<int>(code);
+  return 1;
+}
+
 void KillThisProcess() {
   ::TerminateProcess(::GetCurrentProcess(), 137);
   ::ExitProcess(137);

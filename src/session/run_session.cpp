@@ -4,6 +4,9 @@
 #include <system_error>
 
 #include "dfu/dfu_binding.h"
+#include "dfu/library_machine.h"
+#include "dfu/sibling_build.h"
+#include "platform/process.h"
 #include "workflow/update_worker.h"
 
 namespace vantel3 {
@@ -98,10 +101,55 @@ const SimulatedUser* RunSession::scriptedUser() const {
 }
 
 std::string RunSession::libraryPath() const {
-  return workspace_ != nullptr ? workspace_->libraryPath() : system_.libraryPath();
+  return workspace_ != nullptr ? workspace_->libraryPath()
+                               : system_.packageFile(kDfuLibraryFileName);
+}
+
+int RunSession::HandOverToSibling(const std::vector<std::string>& args, int& status) {
+  // A simulation binds its own build's stand-in; only a Windows build has a sibling.
+  if (workspace_ != nullptr || kOwnLibraryMachine == 0) return 0;
+  const LibraryMachine found =
+      ReadLibraryMachine(system_.fs(), PathFromUtf8(libraryPath()), kOwnLibraryMachine);
+  if (found.fit != LibraryFit::kSibling) return 0;
+  const std::string sibling = SiblingProgramPath(RunningProgramPath(), kOwnLibraryMachine);
+  if (sibling.empty() || !system_.fs().Exists(PathFromUtf8(sibling))) return 0;
+  std::string note = "library " + libraryPath();
+  note.append(": ").append(found.reason).append("; the run goes to ").append(sibling);
+  log_->Notice(note);
+  std::string error;
+  if (RunProgramAndWait(sibling, args, status, error) == 0) {
+    std::string failed = "the " + MachineName(found.machine);
+    failed.append(" build could not be started: ").append(error);
+    log_->Notice(failed);
+    return 0;
+  }
+  std::string ended = "the " + MachineName(found.machine);
+  ended.append(" build ended with exit status ").append(std::to_string(status));
+  log_->Notice(ended);
+  return 1;
 }
 
 int RunSession::BindLibrary(DfuApi& api, std::string& warning) {
+  if (workspace_ == nullptr && kOwnLibraryMachine != 0) {
+    // A library this build cannot load is not tried: the log says what it is instead.
+    const LibraryMachine found =
+        ReadLibraryMachine(system_.fs(), PathFromUtf8(libraryPath()), kOwnLibraryMachine);
+    if (found.fit == LibraryFit::kNeither || found.fit == LibraryFit::kSibling) {
+      std::string why = found.reason;
+      if (found.fit == LibraryFit::kSibling) {
+        const std::string sibling = SiblingProgramPath(RunningProgramPath(), kOwnLibraryMachine);
+        why.append("; no ").append(MachineName(found.machine)).append(" build at ");
+        why.append(sibling.empty() ? std::string("a sibling folder") : sibling);
+      }
+      std::string note = "library " + libraryPath();
+      note.append(" could not be bound: ");
+      note.append(found.machine != 0 ? "machine " + MachineName(found.machine) : "no machine");
+      note.append(", ").append(why);
+      log_->Notice(note);
+      api = DfuApi{};
+      return 0;
+    }
+  }
   if (BindDfuLibrary(system_.loader(), libraryPath(), api) == 0) {
     log_->Notice("library " + libraryPath() + " could not be bound");
     return 0;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "log/logging_services.h"
 #include "log/run_log.h"
@@ -78,6 +79,12 @@ class RunSession {
   // The process's exit status, the log's last event.
   void LogExit(int status);
 
+  // Before a run on the real device binds the package's library: a Windows library built for
+  // the other x86 architecture goes to the sibling build (dfu/sibling_build.h), which is
+  // run with `args` in the current folder while this process waits. Returns 1 with the
+  // sibling's exit status in `status` (the caller ends with it and shows nothing), else 0:
+  // this process binds the library itself (always in a simulation and on Linux).
+  [[nodiscard]] int HandOverToSibling(const std::vector<std::string>& args, int& status);
   // Binds the package's library into `api`; in a simulation, plugs the simulated device into
   // it. Returns 1, or 0 when the library cannot be bound (the front end then shows
   // kDfuLoadFailedMessage and ends with kExitLibraryNotBound). `warning` is set when the

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../tests/support/recording_step_ui.h"
+#include "dfu/dfu_binding.h"
 #include "platform/platform_test_dir.h"
 #include "session/scripted_user.h"
 
@@ -66,7 +67,7 @@ TEST(RunSessionTest, TheRealDeviceUsesTheSystemsServicesAndThePackageFolder) {
   EXPECT_TRUE(session->services().fs.Exists((f.dir / "seen").string()));
   EXPECT_EQ(session->logPath().rfind((f.dir / "log").string(), 0), 0u) << session->logPath();
   EXPECT_EQ(session->services().packageDir, f.system->packageDir());
-  EXPECT_EQ(session->libraryPath(), f.system->libraryPath());
+  EXPECT_EQ(session->libraryPath(), f.system->packageFile(kDfuLibraryFileName));
   EXPECT_EQ(status, -7) << "a session that starts leaves the status alone";
 }
 

@@ -126,13 +126,6 @@ int RunTextFrontEnd(const std::vector<std::string>& args, std::istream& in, std:
     return kExitSuccess;
   }
 
-  UpdateLock lock;
-  if (std::string line;
-      options.scenarioPath.empty() && !ClaimOnlyUpdate(lock, "vantel3-updater-text", line)) {
-    out << line << '\n';
-    return kExitSuccess;
-  }
-
   std::unique_ptr<SystemServices> system = MakeSystemServices();
   SessionOptions sessionOptions;
   sessionOptions.scenarioPath = options.scenarioPath;
@@ -147,6 +140,20 @@ int RunTextFrontEnd(const std::vector<std::string>& args, std::istream& in, std:
   if (!session) {
     err << "vantel3-updater-text: " << error << '\n';
     return status;
+  }
+  // A library of the other architecture: the sibling build runs the update in this terminal.
+  if (int handedOver = 0; session->HandOverToSibling(args, handedOver) != 0) {
+    out.flush();
+    session->LogExit(handedOver);
+    return handedOver;
+  }
+  // One update of a real device at a time; taken after the hand-over above, so that the build
+  // which runs the update is the one that holds it.
+  UpdateLock lock;
+  if (std::string line;
+      options.scenarioPath.empty() && !ClaimOnlyUpdate(lock, "vantel3-updater-text", line)) {
+    out << line << '\n';
+    return kExitSuccess;
   }
 
   UpdateContext context;

@@ -71,13 +71,7 @@ void TellTerminal(const std::string& text) {
   (void)WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-int RunWindow(HINSTANCE instance, const AppOptions& options) {
-  // One update of a real device at a time: a second start brings the first one forward.
-  UpdateLock lock;
-  if (std::string line; !options.simulate && !ClaimOnlyUpdate(lock, "vantel3-updater", line)) {
-    TellTerminal(line + "\n");
-    return 0;
-  }
+int RunWindow(HINSTANCE instance, const AppOptions& options, const std::vector<std::string>& args) {
   SessionOptions sessionOptions;
   if (options.simulate) {
     sessionOptions.scenarioPath = options.scenario;
@@ -93,6 +87,19 @@ int RunWindow(HINSTANCE instance, const AppOptions& options) {
     Tell(STD_ERROR_HANDLE, "vantel3-updater: " + error + "\n", MB_ICONSTOP);
     return status;
   }
+  // A library of the other architecture: the sibling build shows the window; this process
+  // shows none and waits to end with its status.
+  if (int handedOver = 0; session->HandOverToSibling(args, handedOver) != 0) {
+    session->LogExit(handedOver);
+    return handedOver;
+  }
+  // One update of a real device at a time: a second start brings the first one forward. Taken
+  // after the hand-over above, so that the build which runs the update is the one that holds it.
+  UpdateLock lock;
+  if (std::string line; !options.simulate && !ClaimOnlyUpdate(lock, "vantel3-updater", line)) {
+    TellTerminal(line + "\n");
+    return 0;
+  }
   CVantel3UpdaterApp app(instance, *session, EnvironmentValue(L"VANTEL3_WINDOW_TRANSCRIPT"));
   return app.InitInstance();
 }
@@ -103,7 +110,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // No library planted in the current or the download folder is loaded for a system one.
   SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 
-  const AppOptions options = ParseAppOptions(Arguments());
+  const std::vector<std::string> args = Arguments();
+  const AppOptions options = ParseAppOptions(args);
   switch (options.command) {
     case AppCommand::kHelp:
       Tell(STD_OUTPUT_HANDLE, AppUsageText(), MB_ICONINFORMATION);
@@ -122,7 +130,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
-  const int status = RunWindow(instance, options);
+  const int status = RunWindow(instance, options, args);
   if (SUCCEEDED(com)) CoUninitialize();
   return status;
 }

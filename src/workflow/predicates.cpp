@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "dfu/dfu_calls.h"
 #include "formats/device_drive.h"
 
 namespace vantel3 {
@@ -11,7 +12,7 @@ int ConnectDfuDevice(const DfuApi& api, int32_t* libraryResult) {
   if (api.hidDfuConnect == nullptr) return 0;
   uint32_t device = 0;  // filled by the library; never used
   const int32_t result =
-      api.hidDfuConnect(kDfuVendorId, kDfuProductId, kDfuUsage, kDfuUsagePage, &device);
+      CallDfuConnect(api, kDfuVendorId, kDfuProductId, kDfuUsage, kDfuUsagePage, &device);
   if (libraryResult != nullptr) *libraryResult = result;
   return result == 0 ? 1 : 0;
 }
@@ -67,7 +68,7 @@ Predicate IsDriveOrDfuDevicePresent(VolumeSource& volumes, const DfuApi& api, Ev
     root.clear();
     if (FindDeviceDrive(volumes, root) != 0) return 1;
     if (api.hidDfuDisconnect != nullptr) {
-      disconnects.Record(log, "hidDfuDisconnect()", api.hidDfuDisconnect());
+      disconnects.Record(log, "hidDfuDisconnect()", CallDfuDisconnect(api));
     }
     int32_t result = 0;
     const int present = ConnectDfuDevice(api, &result);

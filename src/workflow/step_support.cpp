@@ -1,5 +1,6 @@
 #include "workflow/step_support.h"
 
+#include "dfu/dfu_calls.h"
 #include "platform/path_limit.h"
 #include "workflow/transfer_tables.h"
 
@@ -52,7 +53,7 @@ int RunDfuUpgrade(const DfuApi& api, UpdateServices& services,
     return 0;
   }
   EventLog& log = services.log;
-  const int32_t started = api.hidDfuUpgrade(image.c_str(), 1);
+  const int32_t started = CallDfuUpgrade(api, image.c_str(), 1);
   log.Notice("library hidDfuUpgrade(\"" + image + "\", 1) = " + std::to_string(started));
   if (started != 0) return 0;
 
@@ -61,7 +62,7 @@ int RunDfuUpgrade(const DfuApi& api, UpdateServices& services,
   uint32_t lastChange = clock.NowMs();
   bool first = true;
   for (;;) {
-    const int32_t progress = api.hidDfuGetProgress();
+    const int32_t progress = CallDfuGetProgress(api);
     const auto percent = static_cast<uint8_t>(progress & 0xFF);
     report(percent);
     if (first || percent != last) {
@@ -80,10 +81,10 @@ int RunDfuUpgrade(const DfuApi& api, UpdateServices& services,
       return 0;
     }
   }
-  const int32_t result = api.hidDfuGetResult();
+  const int32_t result = CallDfuGetResult(api);
   log.Notice("library hidDfuGetResult() = " + std::to_string(result));
   if (result != 0) return 0;
-  const int32_t disconnected = api.hidDfuDisconnect();
+  const int32_t disconnected = CallDfuDisconnect(api);
   log.Notice("library hidDfuDisconnect() = " + std::to_string(disconnected));
   if (disconnected != 0) return 0;
   return 1;

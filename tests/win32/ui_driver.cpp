@@ -104,15 +104,15 @@ std::string Printable(const std::wstring& text) {
   return out;
 }
 
+// Window enumeration callbacks are WINAPI (__stdcall on x86), which a lambda cannot be.
+BOOL CALLBACK AddChild(HWND child, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+  return TRUE;
+}
+
 std::vector<HWND> Descendants(HWND parent) {
   std::vector<HWND> all;
-  EnumChildWindows(
-      parent,
-      [](HWND child, LPARAM list) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&all));
+  EnumChildWindows(parent, AddChild, reinterpret_cast<LPARAM>(&all));
   return all;
 }
 
@@ -126,18 +126,18 @@ HWND Control(int id) {
   return found;
 }
 
+BOOL CALLBACK AddProgramWindow(HWND window, LPARAM list) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid == gProcess.dwProcessId && IsWindowVisible(window))
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
+}
+
 // The process's top-level windows that are shown.
 std::vector<HWND> ProgramWindows() {
   std::vector<HWND> windows;
-  EnumWindows(
-      [](HWND window, LPARAM list) -> BOOL {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(window, &pid);
-        if (pid == gProcess.dwProcessId && IsWindowVisible(window))
-          reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&windows));
+  EnumWindows(AddProgramWindow, reinterpret_cast<LPARAM>(&windows));
   return windows;
 }
 
