@@ -652,8 +652,11 @@ class GuiTest : public QObject {
     ui.SetMessage(ViewId::kRestore, "cleaning up");
     QCOMPARE(d.focusWidget(), d.restoreView()->messageLabel());
     QCOMPARE(d.restoreView()->messageLabel()->focusPolicy(), Qt::StrongFocus);
-    // A person who moved to the bar is brought back to a new text.
+    // The same text again changes nothing: a person who moved to the bar stays there.
     d.restoreView()->progressBar()->setFocus();
+    ui.SetMessage(ViewId::kRestore, "cleaning up");
+    QCOMPARE(d.focusWidget(), d.restoreView()->progressBar());
+    // A new text brings the person back to it.
     ui.SetMessage(ViewId::kRestore, "cleaning up, still");
     QCOMPARE(d.focusWidget(), d.restoreView()->messageLabel());
     // The main view never puts the focus on a text that Next has not answered yet.

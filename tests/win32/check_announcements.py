@@ -20,7 +20,7 @@ def parse(path):
     events = []
     with open(path, encoding="utf-8", errors="replace") as log:
         for line in log:
-            fields = line.rstrip("\n").split("\t")
+            fields = line.rstrip("\r\n").split("\t")
             if fields[0].startswith(("exit", "#")):
                 continue
             ms, kind = int(fields[0]), fields[1]

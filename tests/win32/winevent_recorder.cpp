@@ -13,6 +13,9 @@
 // and "click ID" / "close" for what it did; "exit N" last. Status 0 once the program ends.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -165,6 +168,8 @@ std::wstring Quoted(const std::wstring& arg) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // Lines end in "\n" alone, as the checker and grep expect.
+  _setmode(_fileno(stdout), _O_BINARY);
   std::wstring command;
   int i = 1;
   while (i < argc && std::wstring(argv[i]) != L"--") ++i;
