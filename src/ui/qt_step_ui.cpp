@@ -117,6 +117,7 @@ void QtStepUi::SetNextButtonEnabled(bool enabled) {
 void QtStepUi::SetNextButtonVisible(bool visible) {
   OnGuiThread([this, visible] {
     QPushButton* button = views_.mainView->nextButton();
+    if (visible) views_.mainView->DescribeNextByMessage();
     button->setVisible(visible);
     // Enter or Space answers the button as soon as it shows.
     if (visible && button->isEnabled() && views_.mainView->isVisible()) {

@@ -109,7 +109,9 @@ void CMainView::OnNextClicked() {
 }
 
 void CMainView::OnMessageChanged(const QString& text) {
-  nextButton_->setAccessibleDescription(text);
+  // A hidden Next keeps its description: a screen reader whose focus last rested on it would
+  // read the change, before the label is read with the same text.
+  if (nextButton_->isVisibleTo(this)) nextButton_->setAccessibleDescription(text);
 }
 
 void CMainView::AnnounceMessage() {
@@ -124,6 +126,10 @@ QWidget* CMainView::FocusTarget() {
   labelFocusPending_ = false;
   if (nextButton_->isVisibleTo(this) && nextButton_->isEnabled()) return nextButton_;
   return nullptr;
+}
+
+void CMainView::DescribeNextByMessage() {
+  nextButton_->setAccessibleDescription(messageLabel()->text());
 }
 
 CProgressView::CProgressView(ViewId id, QWidget* parent)
@@ -168,12 +174,14 @@ void CEndView::InitSecondControl() {
 }
 
 void CEndView::OnMessageChanged(const QString& text) {
-  endButton_->setAccessibleDescription(text);
+  // While the view is hidden the button keeps its description until it is shown (see Next).
+  if (isVisible()) endButton_->setAccessibleDescription(text);
 }
 
 QWidget* CEndView::FocusTarget() {
-  if (!endButton_->text().isEmpty()) return endButton_;
-  return CStepView::FocusTarget();
+  if (endButton_->text().isEmpty()) return CStepView::FocusTarget();
+  endButton_->setAccessibleDescription(messageLabel()->text());
+  return endButton_;
 }
 
 void CEndView::SetButtonText(const QString& text) {

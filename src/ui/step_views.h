@@ -92,6 +92,8 @@ class CMainView final : public CStepView {
   // the focus with the next text the worker sets (the instruction that follows Next), not
   // with the one it still shows.
   void OnNextClicked();
+  // Next is about to show: it takes the instruction as its description.
+  void DescribeNextByMessage();
 
  protected:
   QWidget* secondControl() const override { return nextButton_; }

@@ -623,6 +623,9 @@ class GuiTest : public QObject {
     };
     connect();
     QCOMPARE(listener.Take(), oneRun);
+    // A hidden Next keeps its description: Orca reads a description change of the control it
+    // last had the focus on, which would read the instruction after Next a second time.
+    QCOMPARE(d.mainView()->nextButton()->accessibleDescription(), cable);
     // The next run starts with every label still holding the last run's text: none of it is
     // read again before its turn, and the same texts are read once more in their turn.
     connect();
