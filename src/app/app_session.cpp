@@ -4,6 +4,8 @@
 #include <QMetaObject>
 #include <cstdio>
 
+#include "ui/message_box.h"
+
 namespace vantel3 {
 
 std::unique_ptr<AppSession> AppSession::Create(const AppOptions& options, SystemServices& system,
@@ -46,7 +48,25 @@ AppEnvironment AppSession::Environment() {
   environment.deviceWritten = [&session] { return session.deviceWritten(); };
   if (const SimulatedUser* user = session.scriptedUser(); user != nullptr) {
     environment.wrapUi = [this, &session, user](QtStepUi& window) -> std::unique_ptr<StepUi> {
-      auto scripted = std::make_unique<ScriptedUserUi>(window, *session.virtualClock(), *user);
+      ScreenHands hands;
+      // The click itself is carried out on the GUI thread, through the real button.
+      hands.clickNext = [&window] {
+        window.OnGuiThread([&window] {
+          QPushButton* next = window.views().mainView->nextButton();
+          if (next->isVisible() && next->isEnabled()) next->click();
+        });
+      };
+      hands.showAndCloseFailure = [&window](const std::string& message) {
+        const QString text = QString::fromStdString(message);
+        window.OnGuiThread([&window, &text] {
+          ShowFailureBox(window.views().owner, text, true);
+          window.RefocusShownView();
+        });
+      };
+      hands.clickEndButton = [&window] { window.views().endView->endButton()->click(); };
+      hands.closeWindow = [&window] { window.views().owner->close(); };
+      auto scripted = std::make_unique<ScriptedScreen>(window, std::move(hands),
+                                                       *session.virtualClock(), *user);
       scripted_ = scripted.get();
       return scripted;
     };

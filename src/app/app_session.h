@@ -7,10 +7,10 @@
 #include <string>
 
 #include "app/app_options.h"
-#include "app/scripted_user.h"
 #include "app/vantel3_updater_app.h"
 #include "platform/system_services.h"
 #include "session/run_session.h"
+#include "session/scripted_screen.h"
 
 namespace vantel3 {
 
@@ -35,7 +35,7 @@ class AppSession {
   AppSession() = default;
 
   std::unique_ptr<RunSession> session_;
-  ScriptedUserUi* scripted_ = nullptr;
+  ScriptedScreen* scripted_ = nullptr;
 };
 
 }  // namespace vantel3

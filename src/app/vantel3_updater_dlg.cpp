@@ -12,6 +12,7 @@
 #include "app/about_dlg.h"
 #include "app/app_icon.h"
 #include "ui/ui_texts.h"
+#include "ui/window_palette.h"
 
 namespace vantel3 {
 
@@ -36,9 +37,7 @@ CVantel3UpdaterDlg::CVantel3UpdaterDlg(QWidget* parent)
 void CVantel3UpdaterDlg::OnInitDialog(std::atomic<int32_t>& nextPressed) {
   setWindowIcon(icon_);
   setWindowTitle(QString::fromUtf8(ui_text::kMainWindowTitle));
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  setPalette(palette);
+  setPalette(ViewPalette(palette(), QApplication::palette()));
   setAutoFillBackground(true);
 
   dialogFont_ = DialogFont();
@@ -91,6 +90,14 @@ bool CVantel3UpdaterDlg::OnSysCommand(int id) {
   // A nested run: the worker's requests are still carried out while the box is open.
   about.exec();
   aboutBox_ = nullptr;
+  // The view that had the focus may have been hidden meanwhile.
+  if (focusWidget() == nullptr || !focusWidget()->isVisible()) {
+    for (CStepView* view : {static_cast<CStepView*>(mainView_), static_cast<CStepView*>(restoreView_),
+                            static_cast<CStepView*>(updateView_), static_cast<CStepView*>(checkView_),
+                            static_cast<CStepView*>(endView_)}) {
+      if (view->isVisible()) view->FocusOnShow();
+    }
+  }
   return true;
 }
 

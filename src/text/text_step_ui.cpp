@@ -100,10 +100,17 @@ void TextStepUi::Line(const char* tag, const std::string& text) {
 }
 
 void TextStepUi::ShowOnly(ViewId view) {
+  for (std::size_t i = 0; i < printed_.size(); ++i) {
+    if (i != static_cast<std::size_t>(view)) printed_[i] = false;
+  }
   Line("[view]", ViewName(view));
 }
 
-void TextStepUi::SetMessage(ViewId, const std::string& text) {
+void TextStepUi::SetMessage(ViewId view, const std::string& text) {
+  const auto i = static_cast<std::size_t>(view);
+  if (text == texts_[i] && printed_[i]) return;
+  texts_[i] = text;
+  printed_[i] = true;
   Line("[text]", text);
 }
 

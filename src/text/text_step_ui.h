@@ -1,11 +1,13 @@
 // The update's screen as lines of text, one per event, for terminal and braille users,
-// support staff and scripted runs:
+// support staff and scripted runs (a text that its view already shows, and has printed since
+// the view was last hidden, is not printed again):
 //   [view] main|restore|update|end   [text] <label>   [progress] <0..100>   [next]
 //   [error] <message>   [end] Retry|Exit
 // Answers (Next clicks, closing a message box) come from a LineInput, or, on the virtual
 // clock, from the scenario's simulated user.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -98,6 +100,10 @@ class TextStepUi final : public StepUi {
 
   std::ostream& out_;
   TextAnswers answers_;
+  // Per view, in ViewId order: the text its label shows, and whether that text has been
+  // printed since the view was last hidden.
+  std::array<std::string, 5> texts_;
+  std::array<bool, 5> printed_{};
   bool nextVisible_ = false;
   EndAction endAction_ = EndAction::kNone;
 };

@@ -151,3 +151,32 @@ TEST(LineInputTest, ReadsAStreamToItsEndOnItsOwnThread) {
 
 }  // namespace
 }  // namespace vantel3
+
+namespace vantel3 {
+namespace {
+
+// A line per change of what the screen shows: the same text set again while its view shows is
+// not printed twice, and is printed again once the view has been hidden and shown.
+TEST(TextStepUiTest, PrintsEachTextOncePerShowingOfItsView) {
+  std::ostringstream out;
+  TextStepUi ui(out, {});
+  for (int run = 0; run < 2; ++run) {
+    ui.ShowOnly(ViewId::kMain);
+    ui.SetMessage(ViewId::kMain, "connect");
+    ui.SetMessage(ViewId::kMain, "connect");
+    ui.ShowOnly(ViewId::kUpdate);
+    ui.SetMessage(ViewId::kUpdate, "in progress");
+    ui.SetProgress(ViewId::kUpdate, 10);
+    ui.SetMessage(ViewId::kUpdate, "in progress");
+    ui.SetMessage(ViewId::kEnd, "failed");
+    ui.ShowOnly(ViewId::kEnd);
+    ui.SetMessage(ViewId::kEnd, "failed");
+  }
+  const std::string oneRun =
+      "[view] main\n[text] connect\n[view] update\n[text] in progress\n[progress] 10\n"
+      "[text] failed\n[view] end\n";
+  EXPECT_EQ(out.str(), oneRun + oneRun);
+}
+
+}  // namespace
+}  // namespace vantel3

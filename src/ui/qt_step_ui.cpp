@@ -55,18 +55,14 @@ void QtStepUi::OnGuiThread(const std::function<void()>& request) {
 
 void QtStepUi::ShowOnly(ViewId view) {
   OnGuiThread([this, view] {
-    CStepView* shown = nullptr;
+    // Hide first, so that the focus never passes through a view on its way out.
     for (ViewId id :
          {ViewId::kMain, ViewId::kRestore, ViewId::kUpdate, ViewId::kCheck, ViewId::kEnd}) {
-      CStepView* v = View(id);
-      if (id == view) {
-        v->show();
-        shown = v;
-      } else {
-        v->hide();
-      }
+      if (id != view) View(id)->hide();
     }
-    if (shown != nullptr) shown->FocusLabel();
+    CStepView* shown = View(view);
+    shown->show();
+    shown->FocusOnShow();
   });
 }
 
@@ -121,6 +117,7 @@ void QtStepUi::SetNextButtonEnabled(bool enabled) {
 void QtStepUi::SetNextButtonVisible(bool visible) {
   OnGuiThread([this, visible] {
     QPushButton* button = views_.mainView->nextButton();
+    if (visible) views_.mainView->DescribeNextByMessage();
     button->setVisible(visible);
     // Enter or Space answers the button as soon as it shows.
     if (visible && button->isEnabled() && views_.mainView->isVisible()) {
@@ -138,7 +135,23 @@ void QtStepUi::SetProgress(ViewId view, int percent) {
 
 void QtStepUi::ShowFailureMessage(const std::string& message) {
   const QString qtext = ToQString(message);
-  OnGuiThread([this, &qtext] { ShowFailureBox(views_.owner, qtext); });
+  OnGuiThread([this, &qtext] {
+    ShowFailureBox(views_.owner, qtext);
+    RefocusShownView();
+  });
+}
+
+void QtStepUi::RefocusShownView() {
+  for (ViewId id :
+       {ViewId::kMain, ViewId::kRestore, ViewId::kUpdate, ViewId::kCheck, ViewId::kEnd}) {
+    CStepView* v = View(id);
+    if (v->isVisible()) {
+      // What had the focus may have been hidden while the box was open.
+      QWidget* focus = views_.owner->focusWidget();
+      if (focus == nullptr || !focus->isVisible()) v->FocusOnShow();
+      return;
+    }
+  }
 }
 
 void QtStepUi::ArmEndButton(const std::string& caption, EndAction action) {

@@ -48,6 +48,10 @@ class QtStepUi final : public StepUi {
   // Runs `request` on the GUI thread and returns when it is done (directly when called there).
   void OnGuiThread(const std::function<void()>& request);
 
+  // GUI thread, after a box over the window has closed: when what had the focus is gone from
+  // sight, the showing view's control takes it, so the focus never rests in a hidden view.
+  void RefocusShownView();
+
  private:
   StepViewSet views_;
   std::function<void()> retryRun_;

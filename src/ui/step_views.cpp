@@ -1,45 +1,17 @@
 #include "ui/step_views.h"
 
-#include <cmath>
-
-#include <QColor>
+#include <QApplication>
 #include <QFontDatabase>
-#include <QPalette>
 
 #include "ui/ui_texts.h"
+#include "ui/window_palette.h"
 
 namespace vantel3 {
 
 namespace {
 
-// Contrast of a colour against white, as accessibility guidelines measure it (1 to 21).
-double ContrastOnWhite(const QColor& color) {
-  auto linear = [](double c) {
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  const double luminance = 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
-                           0.0722 * linear(color.blueF());
-  return 1.05 / (luminance + 0.05);
-}
-
-// The views are white whatever the desktop's colours; under a dark or high-contrast theme the
-// theme's light text colour would vanish on that white, so text with too little contrast
-// there (below 4.5:1) turns black.
-void KeepTextReadableOnWhite(QPalette& palette) {
-  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text}) {
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-      if (ContrastOnWhite(palette.color(group, role)) < 4.5) {
-        palette.setColor(group, role, group == QPalette::Disabled ? Qt::darkGray : Qt::black);
-      }
-    }
-  }
-}
-
 void MakeWhite(QWidget* widget) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  KeepTextReadableOnWhite(palette);
-  widget->setPalette(palette);
+  widget->setPalette(ViewPalette(widget->palette(), QApplication::palette()));
   widget->setAutoFillBackground(true);
 }
 
@@ -64,17 +36,9 @@ QFont MakeMessageFont(const QString& family, int points, int dpi) {
 }
 
 CStepView::CStepView(ViewId id, QWidget* parent)
-    : QWidget(parent), id_(id), messageLabel_(new QLabel(this)) {
+    : QWidget(parent), id_(id), messageLabel_(new CMessageLabel(this)) {
   MakeWhite(this);
-  messageLabel_->setTextFormat(Qt::PlainText);
-  messageLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  messageLabel_->setWordWrap(true);
-  messageLabel_->setFocusPolicy(Qt::StrongFocus);
-  QPalette palette = messageLabel_->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  palette.setColor(QPalette::Base, Qt::white);
-  KeepTextReadableOnWhite(palette);
-  messageLabel_->setPalette(palette);
+  messageLabel_->setPalette(ViewPalette(messageLabel_->palette(), QApplication::palette()));
 }
 
 void CStepView::OnInitialUpdate(int dpiY, const DialogBaseUnits& units) {
@@ -92,16 +56,34 @@ void CStepView::OnInitialUpdate(int dpiY, const DialogBaseUnits& units) {
 }
 
 void CStepView::SetMessageText(const QString& text) {
-  messageLabel_->setText(text);
-  messageLabel_->setAccessibleName(text);
+  if (!messageLabel_->SetMessage(text)) return;
   const int textHeight = text.isEmpty() ? 0 : messageLabel_->heightForWidth(laidOutLabel_.width());
   messageLabel_->setGeometry(ToQRect(FitLabelToText(laidOutLabel_, textHeight)));
   OnLabelFitted();
-  if (isVisible()) FocusLabel();
+  OnMessageChanged(text);
+  if (isVisible() && !text.isEmpty()) AnnounceMessage();
 }
 
-void CStepView::FocusLabel() {
-  if (id_ != ViewId::kMain && isVisible()) messageLabel_->setFocus(Qt::OtherFocusReason);
+void CStepView::AnnounceMessage() {
+  // A focused label announces its new name itself; moving the focus again would read it twice.
+  if (!messageLabel_->hasFocus()) messageLabel_->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* CStepView::FocusTarget() {
+  return messageLabel_->text().isEmpty() ? nullptr : messageLabel_;
+}
+
+void CStepView::FocusOnShow() {
+  if (!isVisible()) return;
+  if (QWidget* target = FocusTarget(); target != nullptr) {
+    target->setFocus(Qt::OtherFocusReason);
+  } else {
+    ReleaseFocus();
+  }
+}
+
+void CStepView::ReleaseFocus() {
+  if (QWidget* focus = window()->focusWidget(); focus != nullptr) focus->clearFocus();
 }
 
 CMainView::CMainView(QWidget* parent)
@@ -118,8 +100,36 @@ void CMainView::InitSecondControl() {
 
 void CMainView::OnNextClicked() {
   if (nextPressed_ != nullptr) nextPressed_->store(1);
+  // Hiding a focused button would pass the focus on to the label and read the instruction
+  // that was just answered; the label takes it with the next one instead.
+  if (nextButton_->hasFocus()) ReleaseFocus();
+  labelFocusPending_ = true;
   nextButton_->setEnabled(false);
   nextButton_->hide();
+}
+
+void CMainView::OnMessageChanged(const QString& text) {
+  // A hidden Next keeps its description: a screen reader whose focus last rested on it would
+  // read the change, before the label is read with the same text.
+  if (nextButton_->isVisibleTo(this)) nextButton_->setAccessibleDescription(text);
+}
+
+void CMainView::AnnounceMessage() {
+  // Before Next the instruction is read with Next, when it takes the focus.
+  if (!labelFocusPending_) return;
+  labelFocusPending_ = false;
+  CStepView::AnnounceMessage();
+}
+
+QWidget* CMainView::FocusTarget() {
+  // A new run starts here: what the label still shows belongs to the last one.
+  labelFocusPending_ = false;
+  if (nextButton_->isVisibleTo(this) && nextButton_->isEnabled()) return nextButton_;
+  return nullptr;
+}
+
+void CMainView::DescribeNextByMessage() {
+  nextButton_->setAccessibleDescription(messageLabel()->text());
 }
 
 CProgressView::CProgressView(ViewId id, QWidget* parent)
@@ -161,6 +171,17 @@ CEndView::CEndView(QWidget* parent)
 
 void CEndView::InitSecondControl() {
   endButton_->setFont(messageFont());
+}
+
+void CEndView::OnMessageChanged(const QString& text) {
+  // While the view is hidden the button keeps its description until it is shown (see Next).
+  if (isVisible()) endButton_->setAccessibleDescription(text);
+}
+
+QWidget* CEndView::FocusTarget() {
+  if (endButton_->text().isEmpty()) return CStepView::FocusTarget();
+  endButton_->setAccessibleDescription(messageLabel()->text());
+  return endButton_;
 }
 
 void CEndView::SetButtonText(const QString& text) {

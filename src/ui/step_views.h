@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "ui/message_label.h"
 #include "ui/view_layout.h"
 #include "workflow/step_ui.h"
 
@@ -40,13 +41,16 @@ class CStepView : public QWidget {
   // in the view's current size (later size changes move nothing).
   void OnInitialUpdate(int dpiY, const DialogBaseUnits& units);
 
-  // Sets the message (line feeds break lines). It becomes the label's accessible name, so a
-  // screen reader hears the change; in every view but the main view the keyboard focus moves
-  // to the label when the view is showing.
+  // Sets the message (line feeds break lines); it becomes the label's accessible name. The
+  // text the label already shows changes nothing and raises nothing. A new text in a showing
+  // view is announced once it is in place: the label takes the focus, or, when it has it
+  // already, its name change is read (the main view and the end view have their own rules).
   void SetMessageText(const QString& text);
 
-  // In every view but the main view, gives the keyboard focus to the label (when it shows).
-  void FocusLabel();
+  // Gives the keyboard focus to what the view offers a keyboard user when it is shown (its
+  // label, when that has a text); with nothing to offer yet, the window keeps no focus, so
+  // nothing empty or hidden is read. Does nothing while the view is hidden.
+  void FocusOnShow();
 
  protected:
   // The second control, or null.
@@ -55,12 +59,22 @@ class CStepView : public QWidget {
   virtual void InitSecondControl() {}
   // Called when the label has been fitted to a new text (it may have grown downwards).
   virtual void OnLabelFitted() {}
+  // A new text is in place (the view may be hidden): controls that describe themselves with
+  // it follow it.
+  virtual void OnMessageChanged(const QString& text) { (void)text; }
+  // A new text is in place in the showing view: how it reaches a screen reader.
+  virtual void AnnounceMessage();
+  // The control that takes the focus when the view is shown, or null.
+  virtual QWidget* FocusTarget();
+  // Takes the focus away from whatever has it in this window (nothing is focused).
+  void ReleaseFocus();
+  [[nodiscard]] CMessageLabel* label() const { return messageLabel_; }
   [[nodiscard]] const PixelRect& laidOutSecond() const { return laidOutSecond_; }
 
  private:
   ViewId id_;
   QFont font_;
-  QLabel* messageLabel_;
+  CMessageLabel* messageLabel_;
   PixelRect laidOutLabel_;
   PixelRect laidOutSecond_;
 };
@@ -74,16 +88,27 @@ class CMainView final : public CStepView {
   [[nodiscard]] QPushButton* nextButton() const { return nextButton_; }
   // The flag that the Next click raises for the worker.
   void SetNextFlag(std::atomic<int32_t>* nextPressed) { nextPressed_ = nextPressed; }
-  // The Next click: raises the flag once, then disables and hides the button.
+  // The Next click: raises the flag once, then disables and hides the button. The label takes
+  // the focus with the next text the worker sets (the instruction that follows Next), not
+  // with the one it still shows.
   void OnNextClicked();
+  // Next is about to show: it takes the instruction as its description.
+  void DescribeNextByMessage();
 
  protected:
   QWidget* secondControl() const override { return nextButton_; }
   void InitSecondControl() override;
+  // Next carries the instruction as its accessible description, so Next taking the focus
+  // reads "Next, button, <instruction>".
+  void OnMessageChanged(const QString& text) override;
+  void AnnounceMessage() override;
+  QWidget* FocusTarget() override;
 
  private:
   QPushButton* nextButton_;
   std::atomic<int32_t>* nextPressed_ = nullptr;
+  // Set by the Next click: the next new text moves the focus to the label.
+  bool labelFocusPending_ = false;
 };
 
 // The update and restore views: a message and a progress bar (0..100).
@@ -145,6 +170,10 @@ class CEndView final : public CStepView {
  protected:
   QWidget* secondControl() const override { return endButton_; }
   void InitSecondControl() override;
+  // The end button carries the end text as its accessible description and, once it has its
+  // caption, takes the focus when the view shows: "Retry, button, <end text>", one key away.
+  void OnMessageChanged(const QString& text) override;
+  QWidget* FocusTarget() override;
 
  private:
   QPushButton* endButton_;

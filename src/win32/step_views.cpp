@@ -6,6 +6,7 @@
 #include "platform/win32_text.h"
 #include "ui/ui_texts.h"
 #include "ui/window_placement.h"
+#include "win32/accessible_props.h"
 #include "win32/resource.h"
 #include "win32/window_colours.h"
 
@@ -54,17 +55,35 @@ int TextHeight(HWND control, const std::wstring& text, int width) {
 void NameForAssistiveTechnology(HWND control, const char* name) {
   const std::wstring wide = Widen(name);
   SetWindowTextW(control, wide.c_str());
-  IAccPropServices* services = nullptr;
-  if (SUCCEEDED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                                 IID_IAccPropServices, reinterpret_cast<void**>(&services))) &&
-      services != nullptr) {
-    (void)services->SetHwndPropStr(control, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_NAME,
-                                   wide.c_str());
-    services->Release();
-  }
+  SetAccessibleName(control, wide);
+}
+
+std::wstring WindowText(HWND control) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(),
+                                                      static_cast<int>(text.size()))));
+  return text;
+}
+
+// An empty label is out of the tab order and disabled (it draws nothing either way), so that
+// neither Tab nor the dialog manager, which falls back on the first enabled control when it
+// has no tab stop to restore the focus to, ever focuses it.
+void SetLabelReachable(HWND label, bool on) {
+  LONG_PTR style = GetWindowLongPtrW(label, GWL_STYLE);
+  style = on ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+  SetWindowLongPtrW(label, GWL_STYLE, style);
+  EnableWindow(label, on ? TRUE : FALSE);
 }
 
 }  // namespace
+
+void RefocusShownView(std::initializer_list<CStepView*> views) {
+  HWND focus = GetFocus();
+  if (focus != nullptr && IsWindowVisible(focus)) return;
+  for (CStepView* view : views) {
+    if (view != nullptr && view->IsShown()) view->FocusOnShow();
+  }
+}
 
 DialogBaseUnits DialogUnitsOf(HWND dialog) {
   RECT rect{0, 0, 4, 8};
@@ -133,15 +152,9 @@ INT_PTR CStepView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-HBRUSH CStepView::OnCtlColorStatic(HDC dc, HWND control) {
+HBRUSH CStepView::OnCtlColorStatic(HDC dc, HWND) {
   SetBkColor(dc, ViewBackgroundColour());
   SetTextColor(dc, ViewTextColour());
-  // A text change moves the focus to the label once it is drawn, so a screen reader reads the
-  // new text; other redraws leave the focus where the user put it.
-  if (focusOnDraw_ && id_ != ViewId::kMain && IsShown()) {
-    focusOnDraw_ = false;
-    if (GetFocus() != control) SetFocus(control);
-  }
   return ViewBackgroundBrush();
 }
 
@@ -152,6 +165,9 @@ void CStepView::OnInitialUpdate() {
 
   messageLabel_ = GetDlgItem(hwnd_, labelId_);
   SendMessageW(messageLabel_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  SetLabelReachable(messageLabel_, false);
+  MakePoliteLiveRegion(messageLabel_);
+  AddFocusMark(messageLabel_);
   if (secondId_ != 0) second_ = GetDlgItem(hwnd_, secondId_);
   InitSecondControl();
 
@@ -166,15 +182,31 @@ void CStepView::OnInitialUpdate() {
 }
 
 void CStepView::SetMessageText(const std::wstring& text) {
+  if (text == WindowText(messageLabel_)) return;
   SetWindowTextW(messageLabel_, text.c_str());
+  SetLabelReachable(messageLabel_, !text.empty());
   const int height = TextHeight(messageLabel_, text, laidOutLabel_.width());
   MoveTo(messageLabel_, FitLabelToText(laidOutLabel_, height));
   OnLabelFitted();
+  OnMessageChanged(text);
   NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, messageLabel_, OBJID_CLIENT, CHILDID_SELF);
-  if (id_ != ViewId::kMain) {
-    focusOnDraw_ = true;
-    InvalidateRect(messageLabel_, nullptr, TRUE);
+  if (text.empty()) {
+    if (GetFocus() == messageLabel_) SetFocus(nullptr);
+    return;
   }
+  if (!IsShown()) return;
+  if (!TakeFocusForMessage() && !ButtonCarriesMessage()) RaiseLiveRegionChanged(messageLabel_);
+}
+
+bool CStepView::TakeFocusForMessage() {
+  HWND focus = GetFocus();
+  // A focused label's name change is read; focusing it again would read it twice.
+  if (focus == messageLabel_) return true;
+  // The user has put the focus on the view's other control (the bar, the end button): it
+  // stays there, and the label speaks as a live region.
+  if (focus != nullptr && focus == second_ && IsWindowVisible(focus)) return false;
+  SetFocus(messageLabel_);
+  return true;
 }
 
 void CStepView::Show(bool show) {
@@ -182,8 +214,14 @@ void CStepView::Show(bool show) {
   if (show) FocusOnShow();
 }
 
+HWND CStepView::FocusTarget() {
+  return GetWindowTextLengthW(messageLabel_) > 0 ? messageLabel_ : nullptr;
+}
+
 void CStepView::FocusOnShow() {
-  SetFocus(messageLabel_);
+  if (!IsShown()) return;
+  // Null: no control has the focus until the view has something to read.
+  SetFocus(FocusTarget());
 }
 
 bool CStepView::OnCommand(WPARAM, LPARAM) {
@@ -208,12 +246,24 @@ bool CMainView::OnCommand(WPARAM wParam, LPARAM) {
   HWND next = nextButton();
   if (next != nullptr) {
     const bool hadFocus = GetFocus() == next;
+    // Focusing the label now would read the instruction that was just answered.
+    if (hadFocus) SetFocus(nullptr);
     EnableWindow(next, FALSE);
     ShowWindow(next, SW_HIDE);
-    // The keyboard focus stays in the window, on the message that comes next.
-    if (hadFocus) SetFocus(messageLabel());
   }
+  labelFocusPending_ = true;
   return true;
+}
+
+void CMainView::OnMessageChanged(const std::wstring& text) {
+  SetAccessibleDescription(nextButton(), text);
+}
+
+bool CMainView::TakeFocusForMessage() {
+  // Before Next the instruction is read with Next, when it takes the focus.
+  if (!labelFocusPending_) return false;
+  labelFocusPending_ = false;
+  return CStepView::TakeFocusForMessage();
 }
 
 void CMainView::ShowNextButton(bool show) {
@@ -223,9 +273,11 @@ void CMainView::ShowNextButton(bool show) {
   if (show && IsWindowEnabled(next) && IsShown()) SetFocus(next);
 }
 
-void CMainView::FocusOnShow() {
+HWND CMainView::FocusTarget() {
+  // A new run starts here: what the label still shows belongs to the last one.
+  labelFocusPending_ = false;
   HWND next = nextButton();
-  SetFocus(IsWindowVisible(next) && IsWindowEnabled(next) ? next : messageLabel());
+  return IsWindowVisible(next) && IsWindowEnabled(next) ? next : nullptr;
 }
 
 CProgressView::CProgressView(ViewId id, int templateId, int labelId, int barId, const char* barName)
@@ -272,6 +324,15 @@ CEndView::CEndView() : CStepView(ViewId::kEnd, IDD_END_VIEW, IDC_END_LABEL, IDC_
 
 void CEndView::InitSecondControl() {
   SendMessageW(endButton(), WM_SETFONT, reinterpret_cast<WPARAM>(font()), FALSE);
+}
+
+HWND CEndView::FocusTarget() {
+  if (GetWindowTextLengthW(endButton()) > 0) return endButton();
+  return CStepView::FocusTarget();
+}
+
+void CEndView::OnMessageChanged(const std::wstring& text) {
+  SetAccessibleDescription(endButton(), text);
 }
 
 void CEndView::SetButtonText(const std::wstring& text) {

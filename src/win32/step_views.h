@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "ui/view_layout.h"
@@ -34,11 +35,18 @@ class CStepView {
   [[nodiscard]] HWND secondControl() const { return second_; }
 
   // Sets the message ("\n" breaks lines), grows the label downwards when the text needs more
-  // lines than it holds, and tells assistive technology that the label's name changed. In
-  // every view but the main view, the label takes the keyboard focus when it is next drawn.
+  // lines than it holds, and tells assistive technology that the label's name changed. The
+  // text the label already shows changes nothing and raises nothing. A new text in a shown
+  // view is announced once it is in place: the label takes the focus, or, when it has it
+  // already, its name change is read; where the focus stays elsewhere the label raises a
+  // live-region change (the main view and the end view have their own rules).
   void SetMessageText(const std::wstring& text);
   // Shows or hides the view; a shown view gives the focus to what a keyboard user needs.
   void Show(bool show);
+  // Gives the focus to what the view offers a keyboard user (its label, when that has a
+  // text); with nothing to offer yet, no control keeps the focus, so nothing empty or hidden
+  // is read.
+  void FocusOnShow();
   [[nodiscard]] bool IsShown() const { return hwnd_ != nullptr && IsWindowVisible(hwnd_); }
   // The window has moved to a screen of `dpi`: the view takes `rect` (parent's client
   // pixels) and a message font for that density, and lays its controls out again, the label
@@ -52,8 +60,14 @@ class CStepView {
   virtual bool OnCommand(WPARAM wParam, LPARAM lParam);
   // Any other message; true when handled, with the dialog result in `result`.
   virtual bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
-  // Where the focus goes when the view is shown.
-  virtual void FocusOnShow();
+  // The control that takes the focus when the view is shown, or null.
+  virtual HWND FocusTarget();
+  // A new text is in place (the view may be hidden): controls described by it follow it.
+  virtual void OnMessageChanged(const std::wstring& text) { (void)text; }
+  // A new text is in place in the shown view: true when the label took the focus or had it.
+  virtual bool TakeFocusForMessage();
+  // Whether a focused button of the view reads the text as its description.
+  virtual bool ButtonCarriesMessage() const { return false; }
   // Called after the label has been fitted to a new text (it may have grown downwards).
   virtual void OnLabelFitted() {}
 
@@ -80,8 +94,6 @@ class CStepView {
   int dpi_ = 96;
   int createdDpi_ = 96;
   ViewLayout createdLayout_;
-  // Set by a text change; the label takes the focus the next time it is drawn.
-  bool focusOnDraw_ = false;
 };
 
 class CMainView final : public CStepView {
@@ -95,11 +107,18 @@ class CMainView final : public CStepView {
 
  protected:
   void InitSecondControl() override;
+  // The Next click: the label takes the focus with the next text (the instruction that follows
+  // Next), not with the one it still shows.
   bool OnCommand(WPARAM wParam, LPARAM lParam) override;
-  void FocusOnShow() override;
+  HWND FocusTarget() override;
+  // Next carries the instruction as its description: "Next, button, <instruction>".
+  void OnMessageChanged(const std::wstring& text) override;
+  bool TakeFocusForMessage() override;
+  bool ButtonCarriesMessage() const override { return !labelFocusPending_; }
 
  private:
   std::atomic<int32_t>* nextPressed_ = nullptr;
+  bool labelFocusPending_ = false;
 };
 
 // The update and restore views: the label and the progress bar as one block.
@@ -146,10 +165,18 @@ class CEndView final : public CStepView {
  protected:
   void InitSecondControl() override;
   bool OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // The end button carries the end text as its description and, once it has its caption,
+  // takes the focus when the view shows: "Retry, button, <end text>", one key away.
+  HWND FocusTarget() override;
+  void OnMessageChanged(const std::wstring& text) override;
 
  private:
   std::function<void()> buttonAction_;
 };
+
+// After a box over the window has closed: when the focus has come back to a control that is
+// no longer in sight (its view was hidden meanwhile), the shown view among `views` takes it.
+void RefocusShownView(std::initializer_list<CStepView*> views);
 
 // The dialog base units of a window made from a template: the pixels of 4 horizontal and
 // 8 vertical dialog units, as the dialog manager converts them.

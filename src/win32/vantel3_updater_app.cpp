@@ -7,6 +7,7 @@
 #include "ui/close_question.h"
 #include "win32/close_question.h"
 #include "win32/shell_messages.h"
+#include "ui/ui_texts.h"
 
 namespace vantel3 {
 
@@ -44,7 +45,26 @@ int CVantel3UpdaterApp::OnViewsCreated(CVantel3UpdaterDlg& dialog) {
       dialog.Views(), [this] { RetryRun(); }, [this] { CloseApplication(); });
   workerUi_ = stepUi_.get();
   if (const SimulatedUser* user = session_.scriptedUser(); user != nullptr) {
-    scripted_ = std::make_unique<ScriptedWindowUser>(*stepUi_, *session_.virtualClock(), *user);
+    Win32StepUi& window = *stepUi_;
+    ScreenHands hands;
+    hands.clickNext = [&window] {
+      window.OnGuiThread([&window] {
+        HWND next = window.views().mainView->nextButton();
+        if (IsWindowVisible(next) && IsWindowEnabled(next)) SendMessageW(next, BM_CLICK, 0, 0);
+      });
+    };
+    // The box is not shown at all: its text goes to stderr, as with
+    // VANTEL3_TEST_AUTOCLOSE_MESSAGES.
+    hands.showAndCloseFailure = [](const std::string& message) {
+      std::fprintf(stderr, "%s: %s\n", ui_text::kApplicationName, message.c_str());
+      std::fflush(stderr);
+    };
+    hands.clickEndButton = [&window] {
+      SendMessageW(window.views().endView->endButton(), BM_CLICK, 0, 0);
+    };
+    hands.closeWindow = [&window] { PostMessageW(window.views().owner, WM_CLOSE, 0, 0); };
+    scripted_ = std::make_unique<ScriptedScreen>(window, std::move(hands),
+                                                 *session_.virtualClock(), *user);
     workerUi_ = scripted_.get();
   }
   taskbar_ = std::make_unique<Win32Taskbar>(*stepUi_);

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "session/run_session.h"
+#include "session/scripted_screen.h"
 #include "text/transcript_tee.h"
 #include "ui/taskbar_step_ui.h"
 #include "ui/worker_launcher.h"
-#include "win32/scripted_window_user.h"
 #include "win32/vantel3_updater_dlg.h"
 #include "win32/win32_step_ui.h"
 #include "win32/win32_taskbar.h"
@@ -53,7 +53,7 @@ class CVantel3UpdaterApp final : public DialogHost {
   UpdateContext context_;
   std::unique_ptr<CVantel3UpdaterDlg> dialog_;
   std::unique_ptr<Win32StepUi> stepUi_;
-  std::unique_ptr<ScriptedWindowUser> scripted_;
+  std::unique_ptr<ScriptedScreen> scripted_;
   std::unique_ptr<Win32Taskbar> taskbar_;
   std::unique_ptr<TaskbarStepUi> taskbarUi_;
   std::ofstream transcript_;

@@ -88,7 +88,9 @@ BOOL CVantel3UpdaterDlg::OnInitDialog() {
     EndDialog(hwnd_, -1);
     return FALSE;
   }
-  return TRUE;
+  // FALSE: the dialog manager must not focus its first control (an empty label); the shown
+  // view gives the focus itself once it has something to read.
+  return FALSE;
 }
 
 void CVantel3UpdaterDlg::CreateViews() {
@@ -121,6 +123,8 @@ void CVantel3UpdaterDlg::ShowAbout() {
   // A nested modal loop: the worker's requests are still carried out while the box is open.
   RunAboutBox(instance_, hwnd_);
   aboutOpen_ = false;
+  RefocusShownView({mainView_.get(), restoreView_.get(), updateView_.get(), checkView_.get(),
+                    endView_.get()});
 }
 
 bool CVantel3UpdaterDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

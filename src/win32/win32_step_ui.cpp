@@ -156,7 +156,11 @@ void Win32StepUi::SetProgress(ViewId view, int percent) {
 }
 
 void Win32StepUi::ShowFailureMessage(const std::string& message) {
-  OnGuiThread([this, &message] { ShowFailureBox(views_.owner, message); });
+  OnGuiThread([this, &message] {
+    ShowFailureBox(views_.owner, message);
+    RefocusShownView({views_.mainView, views_.restoreView, views_.updateView, views_.checkView,
+                      views_.endView});
+  });
 }
 
 void Win32StepUi::ArmEndButton(const std::string& caption, EndAction action) {

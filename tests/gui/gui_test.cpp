@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QLabel>
 #include <QLocalSocket>
 #include <QMenu>
 #include <QMessageBox>
@@ -20,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/about_dlg.h"
@@ -32,6 +35,7 @@
 #include "ui/step_views.h"
 #include "ui/ui_texts.h"
 #include "ui/view_layout.h"
+#include "ui/window_palette.h"
 #include "workflow/messages.h"
 
 using namespace vantel3;
@@ -50,6 +54,51 @@ bool Saw(QObject* object, QAccessible::Event type) {
   }
   return false;
 }
+
+// What a screen reader reads of a window, in order, the way it reads it: a control taking the
+// focus reads its accessible name and description ("name | description"), and a focused
+// control whose name changes reads the new name. Faults are read as "FAULT: ...": an empty
+// label or a hidden control taking the focus. Works on any platform plugin: it follows the
+// application's focus and the accessible interfaces themselves.
+class Listener {
+ public:
+  Listener() {
+    QObject::connect(qApp, &QApplication::focusChanged, &context_,
+                     [this](QWidget*, QWidget* now) { OnFocus(now); });
+  }
+  // Runs one request of the worker, and hears a name change of the focused control.
+  void Step(const std::function<void()>& request) {
+    QWidget* before = QApplication::focusWidget();
+    const QString name = NameOf(before);
+    request();
+    QWidget* after = QApplication::focusWidget();
+    if (after != nullptr && after == before && NameOf(after) != name) heard_ << NameOf(after);
+  }
+  QStringList Take() { return std::exchange(heard_, {}); }
+
+ private:
+  static QString NameOf(QWidget* widget) {
+    QAccessibleInterface* iface =
+        widget != nullptr ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+    return iface != nullptr ? iface->text(QAccessible::Name) : QString();
+  }
+  void OnFocus(QWidget* now) {
+    if (now == nullptr) return;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(now);
+    const QString name = iface->text(QAccessible::Name);
+    const QString description = iface->text(QAccessible::Description);
+    if (qobject_cast<QLabel*>(now) != nullptr && name.isEmpty()) {
+      heard_ << QStringLiteral("FAULT: empty label focused");
+    } else if (!now->isVisible()) {
+      heard_ << QStringLiteral("FAULT: hidden control focused: ") + name;
+    } else {
+      heard_ << (description.isEmpty() ? name : name + QStringLiteral(" | ") + description);
+    }
+  }
+
+  QObject context_;
+  QStringList heard_;
+};
 
 // The application with a scripted worker and nothing real behind it.
 struct Harness {
@@ -493,56 +542,207 @@ class GuiTest : public QObject {
     }
   }
 
-  void labelsStayReadableUnderADarkTheme() {
+  // Ordinary themes keep the white views with readable text; a high-contrast theme's own
+  // colours are kept.
+  void viewColoursFollowTheTheme_data() {
+    QTest::addColumn<QColor>("window");
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<bool>("highContrast");
+    QTest::newRow("ordinary dark") << QColor(0x35, 0x35, 0x35) << QColor(Qt::white) << false;
+    QTest::newRow("Adwaita-dark") << QColor(0x24, 0x24, 0x24) << QColor(Qt::white) << false;
+    QTest::newRow("Fusion light") << QColor(0xef, 0xef, 0xef) << QColor(Qt::black) << false;
+    QTest::newRow("high contrast, yellow on black")
+        << QColor(Qt::black) << QColor(Qt::yellow) << true;
+    QTest::newRow("high contrast, green on black")
+        << QColor(Qt::black) << QColor(Qt::green) << true;
+    QTest::newRow("high contrast inverse") << QColor(Qt::black) << QColor(Qt::white) << true;
+  }
+  void viewColoursFollowTheTheme() {
+    QFETCH(QColor, window);
+    QFETCH(QColor, text);
+    QFETCH(bool, highContrast);
     const QPalette saved = QApplication::palette();
-    QPalette dark = saved;
-    dark.setColor(QPalette::Window, Qt::black);
-    dark.setColor(QPalette::WindowText, Qt::white);
-    dark.setColor(QPalette::Text, Qt::yellow);
-    QApplication::setPalette(dark);
+    QPalette theme = saved;
+    theme.setColor(QPalette::Window, window);
+    theme.setColor(QPalette::WindowText, text);
+    theme.setColor(QPalette::Base, window);
+    theme.setColor(QPalette::Text, text);
+    QCOMPARE(IsHighContrastPalette(theme), highContrast);
+    QApplication::setPalette(theme);
     {
       Harness h(Idle);
       QCOMPARE(h.app->Start(), 0);
+      QCOMPARE(h.dialog().palette().color(QPalette::Window),
+               highContrast ? window : QColor(Qt::white));
       for (CStepView* view : AllViews(h.dialog())) {
         const QPalette p = view->messageLabel()->palette();
-        QCOMPARE(p.color(QPalette::Window), QColor(Qt::white));
-        QVERIFY(p.color(QPalette::WindowText).lightness() < 100);
-        QVERIFY(p.color(QPalette::Text).lightness() < 100);
+        if (highContrast) {
+          QCOMPARE(view->palette().color(QPalette::Window), window);
+          QCOMPARE(p.color(QPalette::WindowText), text);
+        } else {
+          QCOMPARE(view->palette().color(QPalette::Window), QColor(Qt::white));
+          QCOMPARE(p.color(QPalette::Window), QColor(Qt::white));
+          QVERIFY(ContrastRatio(p.color(QPalette::WindowText), Qt::white) >= 4.5);
+          QVERIFY(ContrastRatio(p.color(QPalette::Text), Qt::white) >= 4.5);
+        }
       }
     }
     QApplication::setPalette(saved);
   }
 
-  void labelTakesTheFocusExceptInTheMainView() {
+  // What a screen reader reads through the requests of a failing run and of the Retry after
+  // it, in the order the worker makes them: each message once, after it is in place, nothing
+  // empty, nothing hidden, nothing twice.
+  void eachMessageIsHeardOnceAfterItIsInPlace() {
     Harness h(Idle);
     QCOMPARE(h.app->Start(), 0);
     CVantel3UpdaterDlg& d = h.dialog();
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.activateWindow();
     QtStepUi& ui = h.ui();
-    for (ViewId id : {ViewId::kRestore, ViewId::kUpdate, ViewId::kEnd}) {
-      ui.ShowOnly(ViewId::kMain);
-      d.setFocus();
-      ui.ShowOnly(id);
-      CStepView* view = ui.View(id);
-      QCOMPARE(d.focusWidget(), view->messageLabel());
-      // A new text while the view shows brings the focus back to the label.
-      if (id == ViewId::kEnd) {
-        view->setFocus();
-        ui.ArmEndButton("Retry", EndAction::kNone);
-        d.endView()->endButton()->setFocus();
-        ui.SetMessage(id, "changed");
-        QCOMPARE(d.focusWidget(), view->messageLabel());
+    const QString cable = QString::fromUtf8(msg::kConnectCable);
+    const QString power = QString::fromUtf8(msg::kSwitchToUpdateMode);
+    const QString update = QString::fromUtf8(msg::kInProgress);
+    const std::string failed = "VANTEL 3.5.2 version update failed, please try again.";
+    Listener listener;
+    auto connect = [&] {
+      listener.Step([&] { ui.ShowOnly(ViewId::kMain); });
+      listener.Step([&] { ui.SetMessage(ViewId::kMain, msg::kConnectCable); });
+      listener.Step([&] { ui.SetNextButtonText("Next"); });
+      listener.Step([&] { ui.SetNextButtonEnabled(true); });
+      listener.Step([&] { ui.SetNextButtonVisible(true); });
+      listener.Step([&] { QTest::keyClick(d.mainView()->nextButton(), Qt::Key_Return); });
+      listener.Step([&] { ui.SetNextButtonEnabled(false); });
+      listener.Step([&] { ui.SetNextButtonVisible(false); });
+      listener.Step([&] { ui.SetMessage(ViewId::kMain, msg::kSwitchToUpdateMode); });
+      listener.Step([&] { ui.ShowOnly(ViewId::kUpdate); });
+      listener.Step([&] { ui.SetMessage(ViewId::kUpdate, msg::kInProgress); });
+      // The main update sets it again.
+      listener.Step([&] { ui.SetMessage(ViewId::kUpdate, msg::kInProgress); });
+      for (int percent : {10, 20, 30}) {
+        listener.Step([&] { ui.SetProgress(ViewId::kUpdate, percent); });
       }
-      if (QAccessible::isActive()) QVERIFY(Saw(view->messageLabel(), QAccessible::Focus));
+      listener.Step([&] { ui.SetMessage(ViewId::kEnd, failed); });
+      listener.Step([&] { ui.ArmEndButton("Retry", EndAction::kNone); });
+      listener.Step([&] { ui.ShowOnly(ViewId::kEnd); });
+    };
+    const QStringList oneRun = {
+        QStringLiteral("Next | ") + cable,
+        power,
+        update,
+        QStringLiteral("Retry | ") + QString::fromStdString(failed),
+    };
+    connect();
+    QCOMPARE(listener.Take(), oneRun);
+    // A hidden Next keeps its description: Orca reads a description change of the control it
+    // last had the focus on, which would read the instruction after Next a second time.
+    QCOMPARE(d.mainView()->nextButton()->accessibleDescription(), cable);
+    // The next run starts with every label still holding the last run's text: none of it is
+    // read again before its turn, and the same texts are read once more in their turn.
+    connect();
+    QCOMPARE(listener.Take(), oneRun);
+    // The progress bar keeps its name and value for a screen reader to follow its own way.
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(d.updateView()->progressBar());
+    QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("Update progress"));
+    QCOMPARE(bar->valueInterface()->currentValue().toInt(), 30);
+  }
+
+  // The focus rules of each view, from the keyboard's side.
+  void focusRulesOfTheViews() {
+    Harness h(Idle);
+    QCOMPARE(h.app->Start(), 0);
+    CVantel3UpdaterDlg& d = h.dialog();
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.activateWindow();
+    QtStepUi& ui = h.ui();
+    // An empty label is out of the tab order; one with a text is in it.
+    for (CStepView* view : AllViews(d)) {
+      QCOMPARE(view->messageLabel()->focusPolicy(), Qt::NoFocus);
     }
-    // The main view leaves the focus where it is (here on the Next button).
+    // Shown while empty: nothing in the view takes the focus.
+    ui.ShowOnly(ViewId::kRestore);
+    QCOMPARE(d.focusWidget(), nullptr);
+    ui.SetMessage(ViewId::kRestore, "cleaning up");
+    QCOMPARE(d.focusWidget(), d.restoreView()->messageLabel());
+    QCOMPARE(d.restoreView()->messageLabel()->focusPolicy(), Qt::StrongFocus);
+    // The same text again changes nothing: a person who moved to the bar stays there.
+    d.restoreView()->progressBar()->setFocus();
+    ui.SetMessage(ViewId::kRestore, "cleaning up");
+    QCOMPARE(d.focusWidget(), d.restoreView()->progressBar());
+    // A new text brings the person back to it.
+    ui.SetMessage(ViewId::kRestore, "cleaning up, still");
+    QCOMPARE(d.focusWidget(), d.restoreView()->messageLabel());
+    // The main view never puts the focus on a text that Next has not answered yet.
     ui.ShowOnly(ViewId::kMain);
-    ui.SetNextButtonEnabled(true);
-    ui.SetNextButtonVisible(true);
-    QCOMPARE(d.focusWidget(), d.mainView()->nextButton());
-    ui.SetMessage(ViewId::kMain, "text");
-    QCOMPARE(d.focusWidget(), d.mainView()->nextButton());
+    ui.SetMessage(ViewId::kMain, "first instruction");
+    QCOMPARE(d.focusWidget(), nullptr);
+    // The end view: a text and no caption yet reads the label; with its caption, the button.
+    ui.SetMessage(ViewId::kEnd, "end text");
+    ui.ShowOnly(ViewId::kEnd);
+    QCOMPARE(d.focusWidget(), d.endView()->messageLabel());
+    ui.ArmEndButton("Exit", EndAction::kClose);
+    ui.ShowOnly(ViewId::kEnd);
+    QCOMPARE(d.focusWidget(), d.endView()->endButton());
+    QCOMPARE(d.endView()->endButton()->accessibleDescription(), QStringLiteral("end text"));
+    // One Tab away from the end text, one Tab back.
+    QTest::keyClick(&d, Qt::Key_Tab);
+    QCOMPARE(d.focusWidget(), d.endView()->messageLabel());
+    QTest::keyClick(&d, Qt::Key_Tab);
+    QCOMPARE(d.focusWidget(), d.endView()->endButton());
+  }
+
+  // A box over the window (the About box here; a failure box the same way) may close after
+  // the view that had the focus was hidden: the shown view takes the focus back.
+  void focusNeverRestsInAHiddenViewAfterABox() {
+    Harness h(Idle);
+    QCOMPARE(h.app->Start(), 0);
+    CVantel3UpdaterDlg& d = h.dialog();
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.activateWindow();
+    QtStepUi& ui = h.ui();
+    ui.ShowOnly(ViewId::kUpdate);
+    ui.SetMessage(ViewId::kUpdate, "updating");
+    QCOMPARE(d.focusWidget(), d.updateView()->messageLabel());
+    WhenReady(
+        &d, [&] { return d.openAboutBox() != nullptr; },
+        [&] {
+          // While the box is open, the run ends on the end view.
+          ui.SetMessage(ViewId::kEnd, "end text");
+          ui.ArmEndButton("Retry", EndAction::kNone);
+          ui.ShowOnly(ViewId::kEnd);
+          d.openAboutBox()->accept();
+        });
+    QVERIFY(d.OnSysCommand(ui_text::kAboutCommand));
+    QTRY_VERIFY(d.focusWidget() != nullptr && d.focusWidget()->isVisible());
+    QCOMPARE(d.focusWidget(), d.endView()->endButton());
+  }
+
+  // A focused label shows where the keyboard is.
+  void focusedLabelShowsAFocusMark() {
+    Harness h(Idle);
+    QCOMPARE(h.app->Start(), 0);
+    CVantel3UpdaterDlg& d = h.dialog();
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.activateWindow();
+    QtStepUi& ui = h.ui();
+    ui.ShowOnly(ViewId::kUpdate);
+    ui.SetMessage(ViewId::kUpdate, "updating");
+    QLabel* label = d.updateView()->messageLabel();
+    QTRY_VERIFY(label->hasFocus());
+    const QImage focused = label->grab().toImage();
+    d.updateView()->progressBar()->setFocus();
+    QTRY_VERIFY(!label->hasFocus());
+    const QImage unfocused = label->grab().toImage();
+    QVERIFY(focused != unfocused);
+    // The mark is on the edge, in the text colour; the unfocused edge is background.
+    const QColor edge = focused.pixelColor(1, focused.height() / 2);
+    QCOMPARE(edge, label->palette().color(QPalette::WindowText));
+    QCOMPARE(unfocused.pixelColor(1, unfocused.height() / 2),
+             label->palette().color(QPalette::Window));
   }
 
   void aboutBoxFromCommandsMenuAndF1() {

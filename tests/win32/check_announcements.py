@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Checks a window's WinEvent log (vantel3-winevents.exe) for what a screen reader user hears.
+
+usage: check_announcements.py LOG MESSAGE...
+
+An announcement is a label taking the focus with its text, a label's name changing while it
+has the focus, a live-region change of a label, or a button taking the focus with a label's
+text as its description. Each MESSAGE must be announced exactly once, with no focus move by
+the program within its speaking time (MS_PER_CHARACTER a character, until the person acts);
+no label may take the focus while empty, and no hidden control may take it (the window itself,
+id 0, takes it as it closes). Prints what was
+heard, in order; exits 1 on a fault.
+"""
+import sys
+
+MS_PER_CHARACTER = 70
+
+
+def parse(path):
+    events = []
+    with open(path, encoding="utf-8", errors="replace") as log:
+        for line in log:
+            fields = line.rstrip("\r\n").split("\t")
+            if fields[0].startswith(("exit", "#")):
+                continue
+            ms, kind = int(fields[0]), fields[1]
+            if kind in ("click", "close"):
+                events.append({"ms": ms, "kind": kind})
+                continue
+            events.append({
+                "ms": ms, "kind": kind, "id": int(fields[2]), "cls": fields[3],
+                "visible": fields[4] == "1", "text": fields[5].replace("\\n", "\n"),
+                "described": fields[6].replace("\\n", "\n") if len(fields) > 6 else "",
+            })
+    # In the order the program raised them (a focus move that Wine did not report is stamped
+    # when it was polled, a little after it happened).
+    return sorted(events, key=lambda e: e["ms"])
+
+
+def main():
+    path, expected = sys.argv[1], sys.argv[2:]
+    events = parse(path)
+    faults = []
+    heard = []  # (ms, text, how)
+    focus = None
+    for e in events:
+        if e["kind"] in ("click", "close"):
+            heard.append((e["ms"], None, e["kind"]))
+            continue
+        if e["kind"] == "focus":
+            focus = e["id"]
+            if not e["visible"] and e["id"] != 0:
+                faults.append(f"{e['ms']} ms: hidden control {e['id']} took the focus")
+            if e["cls"] == "Static":
+                if not e["text"]:
+                    faults.append(f"{e['ms']} ms: empty label {e['id']} took the focus")
+                else:
+                    heard.append((e["ms"], e["text"], f"label {e['id']} focused"))
+            elif e["described"]:
+                heard.append((e["ms"], e["described"], f"button {e['id']} focused"))
+            else:
+                heard.append((e["ms"], "", f"focus {e['id']} {e['cls']} {e['text']!r}"))
+        elif e["kind"] == "name" and e["cls"] == "Static" and e["id"] == focus and e["text"]:
+            heard.append((e["ms"], e["text"], f"focused label {e['id']} renamed"))
+        elif e["kind"] == "live" and e["text"]:
+            heard.append((e["ms"], e["text"], f"live region {e['id']}"))
+
+    for i, (ms, text, how) in enumerate(heard):
+        if not text:
+            continue
+        # The next thing the program makes heard (not the person's own action) must wait.
+        for later_ms, later_text, later_how in heard[i + 1:]:
+            if later_text is None:
+                break
+            if later_ms - ms < len(text) * MS_PER_CHARACTER:
+                faults.append(f"{ms} ms: {text!r} ({how}) cut off after {later_ms - ms} ms by "
+                              f"{later_how}")
+            break
+
+    for message in expected:
+        count = sum(1 for _, text, _ in heard if text == message)
+        if count != 1:
+            faults.append(f"{message!r} announced {count} times, not once")
+
+    for ms, text, how in heard:
+        print(f"{ms:>7} ms  {how}: {text!r}" if text is not None else f"{ms:>7} ms  person: {how}")
+    for fault in faults:
+        print("FAULT:", fault)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,240 @@
+// vantel3-winevents.exe -- PROGRAM [ARG...]
+//
+// Starts PROGRAM and records, from outside its process, the WinEvents a screen reader listens
+// to (an out-of-context hook, as NVDA and Narrator use): focus, name change, value change and
+// live-region change, with the time the program raised it and the control's identifier, class
+// and text a moment later (read once the hook has returned). For a
+// button that takes the focus it adds the text of the label that describes it (the main
+// view's for Next, the end view's for the end button). It plays a patient person too: Next
+// and Exit are clicked once they have had the focus long enough to be heard in full
+// (kMsPerCharacter per character of what they read), Retry is not: the window is closed.
+// Prints one line per event, tab-separated:
+//   MS  EVENT  ID  CLASS  VISIBLE  TEXT  [DESCRIBED-BY-TEXT]
+// and "click ID" / "close" for what it did; "exit N" last. Status 0 once the program ends.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/win32_text.h"
+
+namespace {
+
+using vantel3::Narrow;
+
+#ifndef EVENT_OBJECT_LIVEREGIONCHANGED
+#define EVENT_OBJECT_LIVEREGIONCHANGED 0x8019
+#endif
+
+// A speaking rate a little slower than a screen reader's default, so "heard in full" errs on
+// the long side.
+constexpr ULONGLONG kMsPerCharacter = 70;
+constexpr int kNextButton = 1002;
+constexpr int kMainLabel = 1001;
+constexpr int kEndLabel = 1008;
+constexpr int kEndButton = 1009;
+
+DWORD gStartTick = 0;
+PROCESS_INFORMATION gProcess{};
+HWND gAnswerTo = nullptr;
+UINT_PTR gAnswerTimer = 0;
+bool gAnswerIsClose = false;
+
+std::wstring TextOf(HWND window) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length))
+    return L"";
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                      SMTO_ABORTIFHUNG, 2000, &copied);
+  text.resize(copied);
+  return text;
+}
+
+std::string Escaped(const std::wstring& text) {
+  std::string out;
+  for (char c : Narrow(text)) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+const char* EventName(DWORD event) {
+  switch (event) {
+    case EVENT_OBJECT_FOCUS: return "focus";
+    case EVENT_OBJECT_NAMECHANGE: return "name";
+    case EVENT_OBJECT_VALUECHANGE: return "value";
+    case EVENT_OBJECT_LIVEREGIONCHANGED: return "live";
+    default: return "other";
+  }
+}
+
+// Once `button` has the focus, the person answers it after its text has been read.
+void ScheduleAnswer(HWND button, std::size_t characters) {
+  const std::wstring caption = TextOf(button);
+  const int id = GetDlgCtrlID(button);
+  if (id != kNextButton && id != kEndButton) return;
+  gAnswerTo = button;
+  gAnswerIsClose = id == kEndButton && caption == L"Retry";
+  if (gAnswerTimer != 0) KillTimer(nullptr, gAnswerTimer);
+  gAnswerTimer =
+      SetTimer(nullptr, 0, static_cast<UINT>(characters * kMsPerCharacter + 200), nullptr);
+}
+
+struct Seen {
+  DWORD event;
+  HWND hwnd;
+  DWORD atMs;
+};
+std::vector<Seen> gPending;
+// The window's thread and the focus last reported, for the focus moves Wine does not report:
+// before Wine 9 it raises no EVENT_OBJECT_FOCUS when the focus comes from no window at all
+// (Windows does), so the focus is also polled and such a move is reported as "focus" too.
+DWORD gWindowThread = 0;
+HWND gLastFocus = nullptr;
+int gPolledFocusMoves = 0;
+
+// Only queues: the program is waiting for this hook to return, and a message sent back to it
+// from here (to read a text) can make Wine drop the events that follow.
+void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child, DWORD,
+                      DWORD atMs) {
+  if (hwnd == nullptr || object != OBJID_CLIENT || child != CHILDID_SELF) return;
+  gPending.push_back(Seen{event, hwnd, atMs});
+  if (event == EVENT_OBJECT_FOCUS) gLastFocus = hwnd;
+  if (gWindowThread == 0) gWindowThread = GetWindowThreadProcessId(hwnd, nullptr);
+}
+
+void PollFocus() {
+  if (gWindowThread == 0) return;
+  GUITHREADINFO info{};
+  info.cbSize = sizeof(info);
+  if (!GetGUIThreadInfo(gWindowThread, &info) || info.hwndFocus == gLastFocus) return;
+  gLastFocus = info.hwndFocus;
+  if (info.hwndFocus == nullptr) return;
+  ++gPolledFocusMoves;
+  gPending.push_back(Seen{EVENT_OBJECT_FOCUS, info.hwndFocus, GetTickCount()});
+}
+
+// Prints a queued event with the control's text as it is now, a moment after the event.
+void Report(const Seen& seen) {
+  const HWND hwnd = seen.hwnd;
+  wchar_t className[64] = {};
+  GetClassNameW(hwnd, className, 64);
+  const int id = GetDlgCtrlID(hwnd);
+  const std::wstring text = TextOf(hwnd);
+  std::string line = std::to_string(static_cast<DWORD>(seen.atMs - gStartTick)) + '\t' +
+                     EventName(seen.event) + '\t' + std::to_string(id) + '\t' +
+                     Narrow(className) + '\t' + (IsWindowVisible(hwnd) ? "1" : "0") + '\t' +
+                     Escaped(text);
+  if (seen.event == EVENT_OBJECT_FOCUS && (id == kNextButton || id == kEndButton)) {
+    const HWND label = GetDlgItem(GetParent(hwnd), id == kNextButton ? kMainLabel : kEndLabel);
+    const std::wstring described = label != nullptr ? TextOf(label) : L"";
+    line += '\t' + Escaped(described);
+    ScheduleAnswer(hwnd, text.size() + described.size());
+  }
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void ReportPending() {
+  while (!gPending.empty()) {
+    const Seen seen = gPending.front();
+    gPending.erase(gPending.begin());
+    Report(seen);
+  }
+}
+
+std::wstring Quoted(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
+  std::wstring out = L"\"";
+  for (wchar_t c : arg) {
+    if (c == L'"') out += L'\\';
+    out += c;
+  }
+  return out + L"\"";
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  // Lines end in "\n" alone, as the checker and grep expect.
+  _setmode(_fileno(stdout), _O_BINARY);
+  std::wstring command;
+  int i = 1;
+  while (i < argc && std::wstring(argv[i]) != L"--") ++i;
+  for (++i; i < argc; ++i) command += (command.empty() ? L"" : L" ") + Quoted(argv[i]);
+  if (command.empty()) {
+    std::fprintf(stderr, "usage: vantel3-winevents -- PROGRAM [ARG...]\n");
+    return 2;
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                      nullptr, &startup, &gProcess)) {
+    std::fprintf(stderr, "vantel3-winevents: cannot start the program\n");
+    return 1;
+  }
+  gStartTick = GetTickCount();
+  std::vector<HWINEVENTHOOK> hooks;
+  for (DWORD event : {static_cast<DWORD>(EVENT_OBJECT_FOCUS),
+                      static_cast<DWORD>(EVENT_OBJECT_NAMECHANGE),
+                      static_cast<DWORD>(EVENT_OBJECT_VALUECHANGE),
+                      static_cast<DWORD>(EVENT_OBJECT_LIVEREGIONCHANGED)}) {
+    hooks.push_back(SetWinEventHook(event, event, nullptr, &OnEvent, gProcess.dwProcessId, 0,
+                                    WINEVENT_OUTOFCONTEXT));
+  }
+  ResumeThread(gProcess.hThread);
+
+  for (;;) {
+    const DWORD woke = MsgWaitForMultipleObjects(1, &gProcess.hProcess, FALSE, 5, QS_ALLINPUT);
+    if (woke == WAIT_OBJECT_0) break;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_TIMER && gAnswerTimer != 0 && message.wParam == gAnswerTimer) {
+        KillTimer(nullptr, gAnswerTimer);
+        gAnswerTimer = 0;
+        if (gAnswerTo != nullptr && IsWindowVisible(gAnswerTo)) {
+          if (gAnswerIsClose) {
+            std::printf("%lu\tclose\n", static_cast<unsigned long>(GetTickCount() - gStartTick));
+            PostMessageW(GetAncestor(gAnswerTo, GA_ROOT), WM_CLOSE, 0, 0);
+          } else {
+            std::printf("%lu\tclick\t%d\n", static_cast<unsigned long>(GetTickCount() - gStartTick),
+                        GetDlgCtrlID(gAnswerTo));
+            PostMessageW(gAnswerTo, BM_CLICK, 0, 0);
+          }
+          std::fflush(stdout);
+        }
+        gAnswerTo = nullptr;
+        continue;
+      }
+      DispatchMessageW(&message);
+    }
+    PollFocus();
+    ReportPending();
+  }
+  // Events raised just before the end are still on their way.
+  const ULONGLONG drain = GetTickCount64() + 300;
+  MSG message;
+  while (GetTickCount64() < drain) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    ReportPending();
+    Sleep(10);
+  }
+  for (HWINEVENTHOOK hook : hooks) UnhookWinEvent(hook);
+  DWORD status = 0;
+  GetExitCodeProcess(gProcess.hProcess, &status);
+  std::printf("# focus moves seen only by polling: %d\n", gPolledFocusMoves);
+  std::printf("exit %ld\n", static_cast<long>(status));
+  return 0;
+}
