@@ -101,11 +101,23 @@ int DeleteFolder(FileSystem& fs, const std::string& path) {
   return Ok(fs.RemoveDirectory(path)) ? 1 : 0;
 }
 
-// Calls DeleteTree on `path` until nothing is there, pausing after each attempt that leaves
-// it in place. False when it is still there after `attempts` attempts.
+// Removes whatever stands at `path`: a folder with everything in it, or a file, link (never
+// what it points to) or special file on its own. A stray file where a folder is to go would
+// otherwise make every later copy or install fail.
+int RemoveWhateverStands(FileSystem& fs, const std::string& path) {
+  const std::string target = WithoutTrailingSeparators(path, kFileSystemSeparators);
+  EntryType type;
+  if (!Ok(fs.Status(target, type))) return 0;
+  if (type == EntryType::kDirectory) return DeleteFolder(fs, target);
+  return Ok(fs.RemoveFile(target)) ? 1 : 0;
+}
+
+// Removes whatever stands at `path` until nothing is there, pausing 200 ms after each attempt
+// that leaves it in place (the last one included). False when it is still there after
+// `attempts` attempts.
 bool RemoveWithRetries(FileSystem& fs, Clock& clock, const std::string& path, int attempts) {
   for (int attempt = 1;; ++attempt) {
-    (void)DeleteTree(fs, path);  // only whether the path is gone matters
+    (void)RemoveWhateverStands(fs, path);  // only whether the path is gone matters
     if (!fs.Exists(path)) return true;
     clock.SleepMs(kRetryPauseMs);
     if (attempt == attempts) return false;
@@ -161,7 +173,9 @@ int DeleteTree(FileSystem& fs, std::string_view path) {
 
 int CopyTree(FileSystem& fs, Clock& clock, std::string_view source, std::string_view destination) {
   if (source.empty() || destination.empty()) return 0;
-  return CopyFolder(fs, clock, std::string(source), std::string(destination));
+  // A trailing separator would make a file or link standing there look like nothing at all.
+  return CopyFolder(fs, clock, std::string(source),
+                    WithoutTrailingSeparators(destination, kFileSystemSeparators));
 }
 
 int InstallStagedFolder(FileSystem& fs, Clock& clock, std::string_view stagedPath,
@@ -186,7 +200,11 @@ int InstallStagedFolder(FileSystem& fs, Clock& clock, std::string_view stagedPat
   std::string finalFolder;
   if (!JoinPath(parent, kJoinSeparator, finalName, finalFolder)) return 0;
 
-  if (IsUserFolder(finalName)) {
+  // Only a real folder holds the user's files: a file or a link under that name is replaced
+  // like anything else.
+  EntryType finalType;
+  if (IsUserFolder(finalName) && Ok(fs.Status(finalFolder, finalType)) &&
+      finalType == EntryType::kDirectory) {
     std::vector<DirEntry> entries;
     if (Ok(fs.ListDirectory(finalFolder, entries)) && !entries.empty()) {
       (void)DeleteTree(fs, staged);  // the user's folder wins; a leftover copy does no harm

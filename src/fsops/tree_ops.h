@@ -24,8 +24,10 @@ namespace vantel3 {
 [[nodiscard]] int DeleteTree(FileSystem& fs, std::string_view path);
 
 // Makes `destination` a fresh copy of the folder `source`: whatever stands at `destination`
-// is removed first (up to 10 attempts, 200 ms apart), the folder is created (its parent must
-// exist; up to 10 attempts, 200 ms apart), then every file and folder of `source` is copied.
+// (a folder, or a file or link, which is removed itself and never followed) is removed first
+// (up to 10 attempts), the folder is created (its parent must exist; up to 10 attempts),
+// then every file and folder of `source` is copied. Each retried step pauses 200 ms after
+// every failed attempt, the last one included.
 // A missing or unreadable `source` leaves an empty `destination` and gives 1. Links and
 // special files (pipes, sockets, devices) in `source` are skipped: a FAT drive cannot hold
 // them, and copying what a link points to could carry content from outside the package onto
@@ -36,10 +38,11 @@ namespace vantel3 {
 
 // Puts the staged folder in place of the folder `finalName` beside it (in the staged
 // folder's parent). A non-empty "Music" or "Help" folder (any letter case) stays as it is
-// and the staged copy is deleted: 1. Otherwise an existing final folder is deleted (up to 5
-// attempts, 200 ms apart) and the staged folder renamed to the final name (up to 3 attempts,
-// 200 ms pause after each one refused as busy, access denied or already exists; any other
-// refusal ends at once). 0 when the staged path is missing or has no parent part, when
+// and the staged copy is deleted: 1. Otherwise whatever stands at the final name (a folder,
+// or a file or link, removed itself) is removed (up to 5 attempts, 200 ms pause after each
+// failed one) and the staged folder renamed to the final name (up to 3 attempts, 200 ms
+// pause after each one refused as busy, access denied or already exists, the last one
+// included; any other refusal ends at once). 0 when the staged path is missing or has no parent part, when
 // `finalName` is not a single plain name or names the staged folder itself (nothing is
 // changed then), when the old folder cannot be removed or the rename fails (the staged
 // folder then stays under its own name).

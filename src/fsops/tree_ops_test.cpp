@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     "*/dst", 9, 1, 10, 1800}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TreeOpsTest, CopyTreeIntoAMissingParentTriesTenCreations200MsApart) {
+TEST_F(TreeOpsTest, CopyTreeIntoAMissingParentTriesTenCreationsPausingAfterEach) {
   MakeFile("src/a.txt");
   EXPECT_EQ(CopyTree(fs_, clock_, At("src"), At("no_parent/dst")), 0);
   EXPECT_EQ(fs_.CountCalls(FsOp::kCreateDirectory, "*/no_parent/dst"), 10u);
@@ -291,6 +291,88 @@ TEST_F(TreeOpsTest, CopyTreeAcceptsAnExistingFolderOnCreationAndReplacesWhatStan
   EXPECT_EQ(Tree("dst"), Tree("src"));  // a regular file now, not the link
   EXPECT_EQ(Tree("outside"), (std::map<std::string, std::string>{{"victim.txt", "=user data"}}));
   EXPECT_EQ(clock_.ElapsedMs(), 0u);
+}
+
+// What a stray file or link can leave where a folder is to go: removed itself (a link is
+// never followed), so that the copy and the install go on instead of failing on every run.
+struct StrayEntry {
+  const char* name;
+  std::function<void(const std::string& at, const std::string& outside)> make;
+};
+
+void PrintTo(const StrayEntry& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const StrayEntry kStrayEntries[] = {
+    {"PlainFile", [](const std::string& at, const std::string&) { std::ofstream(at) << "x"; }},
+    {"EmptyFile", [](const std::string& at, const std::string&) { std::ofstream{at}; }},
+    {"LinkToAFolder",
+     [](const std::string& at, const std::string& outside) {
+       stdfs::create_directory_symlink(outside, at);
+     }},
+    {"LinkToAFile",
+     [](const std::string& at, const std::string& outside) {
+       stdfs::create_symlink(outside + "/keep.txt", at);
+     }},
+    {"DanglingLink",
+     [](const std::string& at, const std::string& outside) {
+       stdfs::create_symlink(outside + "/nowhere", at);
+     }},
+    {"Pipe", [](const std::string& at, const std::string&) { ::mkfifo(at.c_str(), 0600); }},
+};
+
+class StrayEntryTest : public TreeOpsTest, public ::testing::WithParamInterface<StrayEntry> {
+ protected:
+  void SetUp() override {
+    TreeOpsTest::SetUp();
+    MakeFile("outside/keep.txt", "user data");
+    MakeFile("src/a.txt", "a");
+  }
+  void Stray(const std::string& relative) { GetParam().make(At(relative), At("outside")); }
+  std::map<std::string, std::string> Outside() const { return Tree("outside"); }
+  const std::map<std::string, std::string> outsideBefore_{{"keep.txt", "=user data"}};
+};
+
+TEST_P(StrayEntryTest, CopyTreeRemovesItFromTheDestination) {
+  Stray("dst");
+  ASSERT_TRUE(Exists("dst"));
+  for (const std::string& destination : {At("dst"), At("dst") + "/"}) {
+    EXPECT_EQ(CopyTree(fs_, clock_, At("src"), destination), 1) << destination;
+    EXPECT_TRUE(stdfs::is_directory(stdfs::symlink_status(At("dst"))));
+    EXPECT_EQ(Tree("dst"), Tree("src"));
+    EXPECT_EQ(Outside(), outsideBefore_);
+    stdfs::remove_all(At("dst"));
+    Stray("dst");  // once more, named with a trailing separator
+  }
+  EXPECT_EQ(clock_.ElapsedMs(), 0u);
+}
+
+TEST_P(StrayEntryTest, InstallStagedFolderReplacesItEvenUnderAUserFolderName) {
+  for (const char* folder : {"locale", "Music", "help"}) {
+    const std::string name = folder;
+    MakeFile(name + "_temp/new.txt", "new");
+    Stray(name);
+    EXPECT_EQ(InstallStagedFolder(fs_, clock_, At(name + "_temp/"), name), 1) << name;
+    EXPECT_EQ(Tree(name), (std::map<std::string, std::string>{{"new.txt", "=new"}})) << name;
+    EXPECT_FALSE(Exists(name + "_temp")) << name;
+    EXPECT_EQ(Outside(), outsideBefore_) << name;
+  }
+  EXPECT_EQ(clock_.ElapsedMs(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StrayEntryTest, ::testing::ValuesIn(kStrayEntries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TreeOpsTest, AStrayFileThatCannotBeRemovedStillFailsAfterTheRetries) {
+  MakeFile("src/a.txt");
+  MakeFile("dst", "stray");
+  fs_.AddFault(FsOp::kRemoveFile, "*/dst", std::errc::permission_denied);
+  EXPECT_EQ(CopyTree(fs_, clock_, At("src"), At("dst")), 0);
+  EXPECT_EQ(fs_.CountCalls(FsOp::kRemoveFile, "*/dst"), 10u);
+  EXPECT_EQ(clock_.ElapsedMs(), 2000u);
+  EXPECT_EQ(Tree(""), (std::map<std::string, std::string>{
+                          {"src", "/"}, {"src/a.txt", "=content"}, {"dst", "=stray"}}));
 }
 
 // --- InstallStagedFolder ---------------------------------------------------------------------
