@@ -128,15 +128,21 @@ TEST_F(ReadBackTest, ReadErrorsOnEitherSideAreFailures) {
   EXPECT_EQ(ReadBackFile(faults, Path("source"), Path("copy"), Observer()), 0);
   faults.AddFault(FsOp::kOpenForReading, "*/source", std::errc::io_error, 1);
   EXPECT_EQ(ReadBackFile(faults, Path("source"), Path("copy"), Observer()), 0);
-  EXPECT_EQ(ReadBackFile(faults, Path("source"), Path("missing"), Observer()), 0);
-  EXPECT_EQ(ReadBackFile(faults, Path("missing"), Path("copy"), Observer()), 0);
+  EXPECT_EQ(ReadBackFile(faults, Path("source"), Path("missing_copy"), Observer()), 0);
+  EXPECT_EQ(ReadBackFile(faults, Path("missing_source"), Path("copy"), Observer()), 0);
   ASSERT_EQ(records_.size(), 4u);
   EXPECT_EQ(records_[0].outcome, ReadBackOutcome::kCopyUnreadable);
   EXPECT_EQ(records_[1].outcome, ReadBackOutcome::kSourceUnreadable);
   EXPECT_EQ(records_[2].outcome, ReadBackOutcome::kCopyUnreadable);
   EXPECT_EQ(records_[3].outcome, ReadBackOutcome::kSourceUnreadable);
-  // The copy is opened for the medium, the package as it comes.
+  // The copy is read from the medium (a read from the cache would pass whatever reached the
+  // drive), the package as it comes.
   EXPECT_EQ(faults.CountCalls(FsOp::kOpenForReading, "*/copy"), 3u);
+  for (const FsCall& call : faults.Calls()) {
+    if (call.op != FsOp::kOpenForReading) continue;
+    const bool copy = GlobMatch("*copy", call.path.string());
+    EXPECT_EQ(call.source, copy ? ReadSource::kMedium : ReadSource::kAnywhere) << call.path;
+  }
 }
 
 TEST_F(ReadBackTest, TreeIsCheckedFileByFileAsCopyTreeCopiesIt) {

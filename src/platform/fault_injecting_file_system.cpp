@@ -333,7 +333,7 @@ std::vector<Path> FaultInjectingFileSystem::WrittenNotFlushed(std::size_t endInd
 }
 
 bool FaultInjectingFileSystem::Intercept(FsOp op, const Path& path, const Path& to,
-                                         std::error_code& error) {
+                                         std::error_code& error, ReadSource source) {
   if (tHookRunning != this) {
     Hook hook;
     {
@@ -356,16 +356,16 @@ bool FaultInjectingFileSystem::Intercept(FsOp op, const Path& path, const Path& 
     if (!matches) continue;
     error = it->error;
     if (it->remaining != kAlways && --it->remaining == 0) rules_.erase(it);
-    log_.push_back({op, path, to, error, true});
+    log_.push_back({op, path, to, error, true, source});
     return true;
   }
   return false;
 }
 
 std::error_code FaultInjectingFileSystem::Record(FsOp op, const Path& path, const Path& to,
-                                                 std::error_code result) {
+                                                 std::error_code result, ReadSource source) {
   std::lock_guard lock(mutex_);
-  log_.push_back({op, path, to, result, false});
+  log_.push_back({op, path, to, result, false, source});
   return result;
 }
 
@@ -457,11 +457,12 @@ std::error_code FaultInjectingFileSystem::SyncFileSystem(const Path& path) {
 std::error_code FaultInjectingFileSystem::OpenForReading(const Path& path, ReadSource source,
                                                          std::unique_ptr<FileReader>& reader) {
   std::error_code ec;
-  if (Intercept(FsOp::kOpenForReading, path, {}, ec)) {
+  if (Intercept(FsOp::kOpenForReading, path, {}, ec, source)) {
     reader.reset();
     return ec;
   }
-  return Record(FsOp::kOpenForReading, path, {}, target().OpenForReading(path, source, reader));
+  return Record(FsOp::kOpenForReading, path, {}, target().OpenForReading(path, source, reader),
+                source);
 }
 
 }  // namespace vantel3

@@ -54,6 +54,8 @@ struct FsCall {
   // when not.
   std::error_code result;
   bool injected;  // the result came from a rule; the wrapped file system was not called
+  // Where OpenForReading was asked to read from; kAnywhere for every other operation.
+  ReadSource source = ReadSource::kAnywhere;
 };
 
 class FaultInjectingFileSystem final : public ForwardingFileSystem {
@@ -155,8 +157,10 @@ class FaultInjectingFileSystem final : public ForwardingFileSystem {
 
   // Runs the hook, then the first matching rule; returns true with `error` set when a rule
   // fails the call (the call is then already logged).
-  bool Intercept(FsOp op, const Path& path, const Path& to, std::error_code& error);
-  std::error_code Record(FsOp op, const Path& path, const Path& to, std::error_code result);
+  bool Intercept(FsOp op, const Path& path, const Path& to, std::error_code& error,
+                 ReadSource source = ReadSource::kAnywhere);
+  std::error_code Record(FsOp op, const Path& path, const Path& to, std::error_code result,
+                         ReadSource source = ReadSource::kAnywhere);
   std::vector<Path> SuccessfulPaths(std::initializer_list<FsOp> ops, bool destination);
 
   std::mutex mutex_;

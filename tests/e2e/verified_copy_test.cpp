@@ -145,6 +145,7 @@ TEST(VerifiedCopyTest, EveryCopiedFileIsReadBackFromTheMediumAfterTheFlush) {
       }
     }
     ASSERT_NE(read, FaultInjectingFileSystem::kNotFound) << copy.to << " never read back";
+    EXPECT_EQ(calls[read].source, ReadSource::kMedium) << copy.to << " read back from the cache";
     const std::size_t sync = log.FindCall(FsOp::kSyncFileSystem, "*", i);
     EXPECT_LT(sync, read) << copy.to << " read back before the drive was flushed";
   }
