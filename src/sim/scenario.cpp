@@ -358,6 +358,24 @@ void ParseUser(const json& v, SimulatedUser& u) {
   r.Finish();
 }
 
+void ParseExpectation(const json& v, ScenarioExpectation& e) {
+  ObjectReader r(v, "expect");
+  const json* end = r.Take("end");
+  if (end == nullptr) Fail("expect", "must name its \"end\"");
+  e.end = Choose(*end, r.Where("end"),
+                 std::array<std::pair<const char*, ExpectedEnd>, 3>{{
+                     {"success", ExpectedEnd::kSuccess},
+                     {"failure", ExpectedEnd::kFailure},
+                     {"library_not_bound", ExpectedEnd::kLibraryNotBound},
+                 }});
+  if (const json* list = r.Take("messages")) {
+    const std::string where = r.Where("messages");
+    if (!list->is_array()) Fail(where, "must be a list");
+    for (const json& message : *list) e.messages.push_back(ObjectReader::AsString(message, where));
+  }
+  r.Finish();
+}
+
 }  // namespace
 
 int ParseScenario(std::string_view text, Scenario& out, std::string& error) {
@@ -366,6 +384,7 @@ int ParseScenario(std::string_view text, Scenario& out, std::string& error) {
     Scenario scenario;
     ObjectReader r(document, "scenario");
     r.String("description", scenario.description);
+    if (const json* v = r.Take("expect")) ParseExpectation(*v, scenario.expect);
     if (const json* v = r.Take("device")) ParseDevice(*v, scenario.device);
     if (const json* v = r.Take("timing")) ParseTiming(*v, scenario.timing);
     if (const json* v = r.Take("faults")) ParseFaults(*v, scenario.faults);

@@ -167,8 +167,25 @@ struct SimulatedUser {
   }
 };
 
+// How a scenario's session ends.
+enum class ExpectedEnd {
+  kUnstated,
+  kSuccess,           // the last run ends with Exit offered (exit status 0)
+  kFailure,           // the last run ends with Retry offered (exit status 1)
+  kLibraryNotBound,   // no run starts: "Could not load dfu libary." (exit status 255)
+};
+
+// What the scenario says its session shows, for the tests that play every shipped scenario;
+// the simulation itself never reads it.
+struct ScenarioExpectation {
+  ExpectedEnd end = ExpectedEnd::kUnstated;
+  // Every message box of the session, in order, over all its runs.
+  std::vector<std::string> messages;
+};
+
 struct Scenario {
   std::string description;
+  ScenarioExpectation expect;
   DeviceScenario device;
   DeviceTiming timing;
   DeviceFaults faults;

@@ -27,6 +27,8 @@ TEST(ScenarioTest, EveryShippedScenarioParses) {
     std::string error;
     EXPECT_EQ(LoadScenarioFile(fs, dir / entry.name, scenario, error), 1) << error;
     EXPECT_FALSE(scenario.description.empty());
+    // What it shows is played and checked by the end-to-end tests.
+    EXPECT_NE(scenario.expect.end, ExpectedEnd::kUnstated) << "no \"expect\"";
     ++parsed;
   }
   EXPECT_GT(parsed, 0);
@@ -42,11 +44,13 @@ TEST(ScenarioTest, EmptyDocumentKeepsTheDefaults) {
   EXPECT_EQ(s.user.nextAfterMs, 1000u);
   EXPECT_EQ(s.user.AnswerForRun(0), EndAnswer::kExit);
   EXPECT_TRUE(s.faults.fileFaults.empty());
+  EXPECT_EQ(s.expect.end, ExpectedEnd::kUnstated);
 }
 
 TEST(ScenarioTest, EveryKnobIsRead) {
   const char* json = R"({
     "description": "all knobs",
+    "expect": {"end": "failure", "messages": ["first", "second\nline"]},
     "device": {"versionFile": "none", "fw": "1", "bt": "b", "df": "uart", "versionText": "x",
                "label": "VO3", "sd1Label": "SYS", "removable": false,
                "startMode": "firmware_upgrade", "sd0AppearsAtMs": null, "sameRoot": true,
@@ -104,6 +108,8 @@ TEST(ScenarioTest, EveryKnobIsRead) {
   EXPECT_EQ(s.user.AnswerForRun(1), EndAnswer::kRetry);
   EXPECT_EQ(s.user.AnswerForRun(2), EndAnswer::kExit);
   EXPECT_EQ(s.user.AnswerForRun(7), EndAnswer::kExit);
+  EXPECT_EQ(s.expect.end, ExpectedEnd::kFailure);
+  EXPECT_EQ(s.expect.messages, (std::vector<std::string>{"first", "second\nline"}));
 }
 
 TEST(ScenarioTest, MistakesAreReportedWithTheirPlace) {
@@ -136,6 +142,11 @@ TEST(ScenarioTest, MistakesAreReportedWithTheirPlace) {
       {R"({"package": {"btVersion": "1\n2"}})", "line break"},
       {R"({"user": {"endAnswers": ["again"]}})", "\"again\" is not one of"},
       {R"({"user": "none"})", "user: must be an object"},
+      {R"({"expect": {"messages": []}})", "expect: must name its \"end\""},
+      {R"({"expect": {"end": "Exit"}})", "\"Exit\" is not one of"},
+      {R"({"expect": {"end": "success", "messages": "x"}})", "expect.messages: must be a list"},
+      {R"({"expect": {"end": "success", "messages": [1]}})", "expect.messages: must be a string"},
+      {R"({"expect": {"end": "success", "message": []}})", "expect: unknown key \"message\""},
       {R"([])", "scenario: must be an object"},
       {R"({"device": {)", "not a valid scenario document"},
       {"", "not a valid scenario document"},
