@@ -14,6 +14,7 @@
 #include "workflow/connect_device.h"
 #include "workflow/main_update.h"
 #include "workflow/messages.h"
+#include "workflow/predicates.h"
 #include "workflow/recovery.h"
 #include "workflow/step_support.h"
 
@@ -125,6 +126,132 @@ TEST_F(StepsTest, ConnectionReadsTheDeviceOnceNextIsClickedAndTheDriveIsThere) {
   EXPECT_LT(clock_.ElapsedMs(), 1500u + 5000u + 200u + 200u + 3000u + 1000u + 50u);
 }
 
+TEST_F(StepsTest, ADeviceBackInFirmwareUpgradeModeAfterThePackageCheckEndsTheStepWithMinusTwo) {
+  WriteText(dir_ / "drive" / "ru3r_ver2", "{\"df\":\"usb\"}\r\n");
+  AttachDrive();
+  ui_.nextAfterMs = 1000;
+  // The drive is found after Next; during the 3 s pause that follows it goes, and the device
+  // answers as a firmware-upgrade device instead.
+  clock_.ScheduleAt(4000, [this] {
+    volumes_.Set({});
+    dfu_.present = true;
+  });
+  context_.generation = 9;
+  context_.model = 9;
+  EXPECT_EQ(ConnectDevice(context_, services_, ui_), -2);
+  EXPECT_TRUE(ui_.Errors().empty());
+  EXPECT_EQ(context_.deviceRoot, "");  // the recovery uses the open connection, not a drive
+  // The version file was never read.
+  EXPECT_EQ(context_.generation, 9);
+  EXPECT_EQ(context_.model, 9);
+  // One look at the start, then one poll of the unbounded wait: drive gone, the previous
+  // connection closed, the device connected.
+  EXPECT_EQ(dfu_.connects, 2);
+  EXPECT_EQ(dfu_.disconnects, 1);
+}
+
+TEST(PredicateTest, EachHoldsExactlyWhenItsConditionDoesAndFillsItsContext) {
+  VirtualClock clock;
+  StaticVolumeSource volumes;
+  FakeDfu dfu;
+  const DfuApi api = dfu.Bind();
+  const Volume device{"/media/VANTEL3/", true, "VANTEL3"};
+  const Volume other{"/media/OTHER/", true, "OTHER"};
+
+  std::string root = "stale";
+  volumes.Set({other});
+  EXPECT_EQ(IsDrivePresent(volumes)(&root), 0);
+  EXPECT_EQ(IsDriveAbsent(volumes)(&root), 1);
+  volumes.Set({other, device});
+  EXPECT_EQ(IsDrivePresent(volumes)(&root), 1);
+  EXPECT_EQ(root, device.root);
+  root = "stale";
+  EXPECT_EQ(IsDriveAbsent(volumes)(&root), 0);
+  EXPECT_EQ(root, device.root);  // rewritten while the drive is there
+
+  // Drive or firmware-upgrade device: the drive wins without a library call; without it the
+  // old connection is closed and a new one tried.
+  auto either = IsDriveOrDfuDevicePresent(volumes, api);
+  root = "stale";
+  EXPECT_EQ(either(&root), 1);
+  EXPECT_EQ(root, device.root);
+  EXPECT_EQ(dfu.connects + dfu.disconnects, 0);
+  volumes.Set({other});
+  EXPECT_EQ(either(&root), 0);
+  EXPECT_EQ(root, "");
+  EXPECT_EQ(dfu.disconnects, 1);
+  EXPECT_EQ(dfu.connects, 1);
+  dfu.present = true;
+  EXPECT_EQ(either(&root), 1);
+  EXPECT_EQ(root, "");
+  EXPECT_EQ(IsDfuDevicePresent(api)(nullptr), 1);
+  dfu.present = false;
+  EXPECT_EQ(IsDfuDevicePresent(api)(nullptr), 0);
+  EXPECT_EQ(IsDfuDevicePresent(DfuApi{})(nullptr), 0);  // no library bound
+
+  UpdateContext context;
+  auto next = IsNextPressed(context);
+  EXPECT_EQ(next(nullptr), 0);
+  context.nextPressed = kNextClicked;
+  EXPECT_EQ(next(nullptr), 1);
+  context.nextPressed = kNextNeverAnswered;
+  EXPECT_EQ(next(nullptr), 1);
+
+  const fs::path dir = fs::temp_directory_path() / ("vantel3-pred-" + std::to_string(::getpid()));
+  WriteText(dir / "there", "x");
+  NativeFileSystem files;
+  auto missing = IsPathMissing(files);
+  std::string there = (dir / "there").string();
+  std::string gone = (dir / "gone").string();
+  EXPECT_EQ(missing(nullptr), 1);
+  EXPECT_EQ(missing(&gone), 1);
+  EXPECT_EQ(missing(&there), 0);
+  fs::remove_all(dir);
+}
+
+// Keeps every event, for the log's own tests.
+class RecordingEventLog final : public EventLog {
+ public:
+  void Event(std::string_view text) override { lines.emplace_back(text); }
+  void Notice(std::string_view text) override { lines.emplace_back(text); }
+  std::vector<std::string> lines;
+};
+
+TEST(PolledCallLogTest, ALongWaitLeavesOneLineForEachChangeOfTheLibrarysAnswer) {
+  StaticVolumeSource volumes;
+  FakeDfu dfu;
+  const DfuApi api = dfu.Bind();
+  RecordingEventLog log;
+  auto either = IsDriveOrDfuDevicePresent(volumes, api, log);
+  std::string root;
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(either(&root), 0);
+  dfu.present = true;
+  EXPECT_EQ(either(&root), 1);
+  const std::string connect = "library " + DfuConnectCallText();
+  EXPECT_EQ(log.lines, (std::vector<std::string>{
+                           "library hidDfuDisconnect() = 0",
+                           connect + " = 1",
+                           connect + " = 0 (the 999 calls before answered 1)",
+                       }));
+
+  // A result that changes back and forth is logged at each change, with the count of the run
+  // it ends; the first call of a fresh wait is logged again.
+  log.lines.clear();
+  dfu.present = false;
+  auto look = IsDfuDevicePresent(api, log);
+  for (bool present : {false, false, true, false, false, false}) {
+    dfu.present = present;
+    (void)look(nullptr);
+  }
+  (void)IsDfuDevicePresent(api, log)(nullptr);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{
+                           connect + " = 1",
+                           connect + " = 0 (the 1 calls before answered 1)",
+                           connect + " = 1",
+                           connect + " = 1",
+                       }));
+}
+
 TEST_F(StepsTest, ConnectionFailuresShowTheirMessage) {
   struct Case {
     const char* name;
@@ -199,23 +326,36 @@ TEST_F(StepsTest, DfuUpgradePollsUntilOneHundredThenChecksResultAndDisconnects) 
 }
 
 TEST_F(StepsTest, DfuUpgradeFailsWithoutDisconnectWhenStartOrResultFailsOrProgressStalls) {
-  dfu_.upgradeResult = 3;
-  EXPECT_EQ(RunDfuUpgrade(context_.dfuApi, services_, [](uint8_t) {}), 0);
-  EXPECT_EQ(dfu_.progressPolls, 0);
-
-  dfu_ = FakeDfu();
-  dfu_.result = 1;
-  context_.dfuApi = dfu_.Bind();
-  EXPECT_EQ(RunDfuUpgrade(context_.dfuApi, services_, [](uint8_t) {}), 0);
-  EXPECT_EQ(dfu_.disconnects, 0);
-
-  dfu_ = FakeDfu();
-  dfu_.progress = {5, 20, 40};  // then stuck at 40
-  context_.dfuApi = dfu_.Bind();
-  const uint64_t before = clock_.ElapsedMs();
-  EXPECT_EQ(RunDfuUpgrade(context_.dfuApi, services_, [](uint8_t) {}), 0);
-  EXPECT_EQ(clock_.ElapsedMs() - before, 2000u + kDfuProgressStallMs);
-  EXPECT_EQ(dfu_.results, 0);
+  struct Case {
+    const char* name;
+    int32_t upgradeResult;
+    int32_t result;
+    std::vector<int32_t> progress;
+    int progressPolls;  // -1: not checked
+    int results;
+    uint64_t elapsedMs;
+  };
+  const Case cases[] = {
+      {"start refused", 3, 0, {100}, 0, 0, 0},
+      {"result refused", 0, 1, {100}, 1, 1, 1000},
+      {"progress stuck at 40", 0, 0, {5, 20, 40}, -1, 0, 2000u + kDfuProgressStallMs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dfu_ = FakeDfu();
+    dfu_.upgradeResult = c.upgradeResult;
+    dfu_.result = c.result;
+    dfu_.progress = c.progress;
+    context_.dfuApi = dfu_.Bind();
+    const uint64_t before = clock_.ElapsedMs();
+    EXPECT_EQ(RunDfuUpgrade(context_.dfuApi, services_, [](uint8_t) {}), 0);
+    EXPECT_EQ(dfu_.disconnects, 0);
+    EXPECT_EQ(dfu_.results, c.results);
+    if (c.progressPolls >= 0) {
+      EXPECT_EQ(dfu_.progressPolls, c.progressPolls);
+    }
+    EXPECT_EQ(clock_.ElapsedMs() - before, c.elapsedMs);
+  }
 }
 
 TEST_F(StepsTest, RestoreShowsTheLibraryPercentageUnscaled) {
