@@ -104,6 +104,79 @@ TEST(RunSessionTest, ASessionThatCannotStartSaysWhyWithItsExitStatus) {
   }
 }
 
+// The system's services with a sleep lock that notes when, on the session's clock, it was
+// taken and given back.
+class LockWatchingSystem final : public SystemServices {
+ public:
+  explicit LockWatchingSystem(SystemServices& real) : real_(real) {}
+
+  struct Lock final : public SleepInhibitor {
+    int Acquire() override {
+      ++acquires;
+      acquiredAtMs = clock != nullptr ? clock->ElapsedMs() : 0;
+      return 1;
+    }
+    void Release() override {
+      ++releases;
+      releasedAtMs = clock != nullptr ? clock->ElapsedMs() : 0;
+    }
+    VirtualClock* clock = nullptr;
+    int acquires = 0;
+    int releases = 0;
+    uint64_t acquiredAtMs = 0;
+    uint64_t releasedAtMs = 0;
+  } lock;
+
+  FileSystem& fs() override { return real_.fs(); }
+  VolumeSource& volumes() override { return real_.volumes(); }
+  ProgramPath& programPath() override { return real_.programPath(); }
+  LibraryLoader& loader() override { return real_.loader(); }
+  SleepInhibitor& sleepLock() override { return lock; }
+  std::string packageDir() const override { return real_.packageDir(); }
+  std::string libraryPath() const override { return real_.libraryPath(); }
+  std::string logFolder() const override { return real_.logFolder(); }
+  std::string systemDescription() const override { return real_.systemDescription(); }
+
+ private:
+  SystemServices& real_;
+};
+
+TEST(RunSessionTest, TheSleepLockIsHeldThroughARunOnTheRealDeviceOnly) {
+  SessionFixture f;
+  for (const bool simulated : {false, true}) {
+    SCOPED_TRACE(simulated ? "simulated device" : "real device");
+    LockWatchingSystem system(*f.system);
+    SessionOptions options;
+    // Nobody clicks Next: a run on the real device ends after the 600 s wait for the click
+    // (on the virtual clock), before it looks at any drive.
+    if (simulated) options.scenarioPath = f.Scenario("no-click", R"({"user": {"nextAfterMs": null}})");
+    options.virtualClock = true;
+    options.logFolder = (f.dir / "log").string();
+    int status = 0;
+    std::string error;
+    auto session = RunSession::Create(options, system, error, status);
+    ASSERT_NE(session, nullptr) << error;
+    system.lock.clock = session->virtualClock();
+    UpdateContext context;
+    std::string warning;
+    if (simulated) {
+      ASSERT_EQ(session->BindLibrary(context.dfuApi, warning), 1);
+    }
+    testing::RecordingStepUi ui(*session->virtualClock(), context);
+    ui.nextAfterMs.reset();
+
+    EXPECT_EQ(session->RunOnce(context, ui), -1);
+    EXPECT_EQ(ui.Errors(), std::vector<std::string>{"The Next button was not pressed."});
+    EXPECT_EQ(system.lock.acquires, simulated ? 0 : 1);
+    EXPECT_EQ(system.lock.releases, system.lock.acquires);
+    if (!simulated) {
+      // Taken before the run's first wait and given back after its end.
+      EXPECT_EQ(system.lock.acquiredAtMs, 0u);
+      EXPECT_GE(system.lock.releasedAtMs, 600000u);
+    }
+  }
+}
+
 TEST(RunSessionTest, RetryRestartsTheSimulatedDeviceBeforeEachNewRun) {
   SessionFixture f;
   SessionOptions options;
