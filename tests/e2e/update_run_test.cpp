@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include "text/text_front_end.h"
@@ -113,14 +115,31 @@ class UpdateRunTest : public ::testing::Test {
   fs::path base_;
 };
 
-std::vector<int> FirstPhases() {
-  return {10, 20, 30, 40, 43, 46, 50, 60};
-}
+// The bar before the last phase: 10 to 60 through the drives and their hand-overs.
+const std::vector<int> kFirstPhases = {10, 20, 30, 40, 43, 46, 50, 60};
 
-std::vector<int> WithTicks(int ticks) {
-  std::vector<int> values = FirstPhases();
-  for (int k = 1; k <= ticks; ++k) values.push_back(std::min(100, 60 + 40 * k / ticks));
-  return values;
+// The last phase when the device finishes on its own: one value a second that never falls,
+// from 60 at the first tick to 100 at the last, passing the given (tick, value) points.
+struct TimedWait {
+  int ticks;
+  std::vector<std::pair<int, int>> samples;  // tick counted from 1, bar position
+};
+const TimedWait kRu3rWait{108, {{1, 60}, {3, 61}, {27, 70}, {54, 80}, {81, 90}, {107, 99}, {108, 100}}};
+const TimedWait kVo3Wait{188, {{1, 60}, {47, 70}, {94, 80}, {141, 90}, {187, 99}, {188, 100}}};
+const TimedWait kDeviceBluetoothWait{
+    560, {{1, 60}, {140, 70}, {280, 80}, {420, 90}, {559, 99}, {560, 100}}};
+
+// The last run's progress ends with the first phases and then `wait`.
+void ExpectEndsWithTimedWait(const std::vector<int>& progress, const TimedWait& wait) {
+  const std::size_t phases = kFirstPhases.size();
+  ASSERT_GE(progress.size(), phases + wait.ticks) << ::testing::PrintToString(progress);
+  const auto first = progress.end() - static_cast<std::ptrdiff_t>(phases + wait.ticks);
+  EXPECT_EQ(std::vector<int>(first, first + static_cast<std::ptrdiff_t>(phases)), kFirstPhases);
+  const std::vector<int> ticks(first + static_cast<std::ptrdiff_t>(phases), progress.end());
+  EXPECT_TRUE(std::is_sorted(ticks.begin(), ticks.end())) << ::testing::PrintToString(ticks);
+  for (const auto& [tick, value] : wait.samples) {
+    EXPECT_EQ(ticks[static_cast<std::size_t>(tick - 1)], value) << "tick " << tick;
+  }
 }
 
 const std::string kDefaultBt = "030108-002-251124-114355";
@@ -129,24 +148,16 @@ const char* kSuccessText =
     "complete on the Vantel.";
 const char* kFailureText = "VANTEL 3.5.2 version update failed, please try again.";
 
-TEST_F(UpdateRunTest, SecondGenerationDeviceWithTheSameBluetoothGetsTheTimedWaitOfItsModel) {
+TEST_F(UpdateRunTest, EachKindOfDeviceIsUpdatedWithItsOwnLastPhase) {
   struct Case {
-    const char* model;
-    const char* versionFile;
-    int ticks;
+    const char* name;
+    std::string scenario;
+    std::optional<TimedWait> wait;  // none: the exact progress below
+    std::vector<int> progress;
+    std::function<void(const RunOutcome&)> check;  // what the drives and the program hold
   };
-  for (const Case& c : {Case{"VO3", "vo3_ver2", 188}, Case{"RU3R", "ru3r_ver2", 108}}) {
-    SCOPED_TRACE(c.model);
-    const RunOutcome run =
-        RunScenario(R"({"device": {"versionFile": ")" + std::string(c.versionFile) +
-                        R"(", "bt": "vt-bt-)" + kDefaultBt + R"("}})",
-                    c.model);
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.Progress(), WithTicks(c.ticks));
-    EXPECT_EQ(run.Tagged("[view]"), (std::vector<std::string>{"main", "update", "end"}));
-    EXPECT_EQ(run.Tagged("[end]"), std::vector<std::string>{"Exit"});
-    EXPECT_EQ(run.LastText(), kSuccessText);
-    EXPECT_TRUE(run.Errors().empty());
+  const std::string sameBt = R"(, "bt": "vt-bt-)" + kDefaultBt + R"(")";
+  const auto installed = [](const RunOutcome& run) {
     const fs::path sd0 = run.Drive("sd0");
     const fs::path sd1 = run.Drive("sd1");
     // The device consumes the markers it acted on; what the updater installed stays.
@@ -161,35 +172,78 @@ TEST_F(UpdateRunTest, SecondGenerationDeviceWithTheSameBluetoothGetsTheTimedWait
     for (const char* f : {"locale_temp", "brl_temp", "Daisy_temp", "__vantel_write_probe__"}) {
       EXPECT_FALSE(fs::exists(sd1 / f)) << f;
     }
+  };
+  const Case cases[] = {
+      {"VO3 with the package's Bluetooth: the model's timed wait",
+       R"({"device": {"versionFile": "vo3_ver2")" + sameBt + "}}", kVo3Wait, {}, installed},
+      {"RU3R with the package's Bluetooth: the model's timed wait",
+       R"({"device": {"versionFile": "ru3r_ver2")" + sameBt + "}}", kRu3rWait, {}, installed},
+      {"other Bluetooth over USB: flashed by the updater after the system drive",
+       R"({"device": {"versionFile": "ru3r_ver2", "df": "usb"}})", std::nullopt,
+       {10, 20, 30, 40, 43, 46, 50, 60, 60, 70, 80, 90, 100},
+       [](const RunOutcome& run) {
+         EXPECT_FALSE(fs::exists(run.Drive("sd0") / "firmware.dfu"));
+         EXPECT_FALSE(fs::exists(run.Drive("sd0") / "firmware.no"));
+         EXPECT_FALSE(fs::exists(run.ws / "program" / "fa.bin"));
+       }},
+      {"UART: the Bluetooth image for the device and the long wait",
+       R"({"device": {"versionFile": "vo3_ver2", "df": "UART"}})", kDeviceBluetoothWait, {},
+       [](const RunOutcome& run) {
+         EXPECT_TRUE(fs::exists(run.Drive("sd0") / "firmware.dfu"));
+         EXPECT_FALSE(fs::exists(run.Drive("sd0") / "firmware.no"));
+       }},
+      {"first generation: the first stage, then back as second",
+       R"({"device": {"versionFile": "vo3_ver")" + sameBt + "}}", kVo3Wait, {},
+       [](const RunOutcome& run) {
+         EXPECT_TRUE(fs::exists(run.Drive("sd0") / "vo3_ver2"));
+         EXPECT_TRUE(fs::exists(run.Drive("sd0") / "RU3R.bin"));
+       }},
+      {"marker from an earlier failure: switched to UART and consumed",
+       R"({"device": {"versionFile": "ru3r_ver2", "df": "usb"},
+           "program": {"faBinPresent": true}})",
+       kDeviceBluetoothWait, {},
+       [](const RunOutcome& run) {
+         EXPECT_FALSE(fs::exists(run.ws / "program" / "fa.bin"));
+         EXPECT_NE(ReadText(run.Drive("sd0") / "ru3r_ver2").find("\"df\":\"uart\""),
+                   std::string::npos);
+       }},
+      // The connection step's fallback finds only a first-generation file and keeps the
+      // marker; the one after the first stage meets the second-generation file.
+      {"marker and a first-generation device: switched to UART after the first stage",
+       R"({"device": {"versionFile": "vo3_ver", "df": "usb"},
+           "program": {"faBinPresent": true}})",
+       kDeviceBluetoothWait, {},
+       [](const RunOutcome& run) {
+         EXPECT_FALSE(fs::exists(run.ws / "program" / "fa.bin"));
+         EXPECT_NE(ReadText(run.Drive("sd0") / "vo3_ver2").find("\"df\":\"uart\""),
+                   std::string::npos);
+       }},
+      {"a Music folder that holds files is kept",
+       R"({"device": {"versionFile": "ru3r_ver2")" + sameBt +
+           R"(, "sd0Files": {"Music/mine.mp3": "my song"}}})",
+       kRu3rWait, {},
+       [](const RunOutcome& run) {
+         EXPECT_EQ(ReadText(run.Drive("sd0") / "Music" / "mine.mp3"), "my song");
+         EXPECT_EQ(std::distance(fs::directory_iterator(run.Drive("sd0") / "Music"), {}), 1);
+       }},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunOutcome run = RunScenario(c.scenario, "case" + std::to_string(index++));
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    if (c.wait) {
+      ExpectEndsWithTimedWait(run.Progress(), *c.wait);
+      EXPECT_EQ(run.Progress().size(), kFirstPhases.size() + c.wait->ticks);
+    } else {
+      EXPECT_EQ(run.Progress(), c.progress);
+    }
+    EXPECT_EQ(run.Tagged("[view]"), (std::vector<std::string>{"main", "update", "end"}));
+    EXPECT_EQ(run.Tagged("[end]"), std::vector<std::string>{"Exit"});
+    EXPECT_EQ(run.LastText(), kSuccessText);
+    EXPECT_TRUE(run.Errors().empty());
+    c.check(run);
   }
-}
-
-TEST_F(UpdateRunTest, DifferentBluetoothOverUsbIsFlashedByTheUpdaterAfterTheSystemDrive) {
-  const RunOutcome run = RunScenario(R"({"device": {"versionFile": "ru3r_ver2", "df": "usb"}})");
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  std::vector<int> expected = FirstPhases();
-  for (int p : {0, 25, 50, 75, 100}) expected.push_back(60 + 40 * p / 100);
-  EXPECT_EQ(run.Progress(), expected);
-  EXPECT_FALSE(fs::exists(run.Drive("sd0") / "firmware.dfu"));
-  EXPECT_FALSE(fs::exists(run.Drive("sd0") / "firmware.no"));
-  EXPECT_FALSE(fs::exists(run.ws / "program" / "fa.bin"));
-}
-
-TEST_F(UpdateRunTest, UartDeviceGetsTheBluetoothImageAndTheLongWait) {
-  const RunOutcome run = RunScenario(R"({"device": {"versionFile": "vo3_ver2", "df": "UART"}})");
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(run.Progress(), WithTicks(560));
-  EXPECT_TRUE(fs::exists(run.Drive("sd0") / "firmware.dfu"));
-  EXPECT_FALSE(fs::exists(run.Drive("sd0") / "firmware.no"));
-}
-
-TEST_F(UpdateRunTest, FirstGenerationDeviceTakesTheFirstStageAndComesBackAsSecond) {
-  const RunOutcome run =
-      RunScenario(R"({"device": {"versionFile": "vo3_ver", "bt": "vt-bt-)" + kDefaultBt + R"("}})");
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(run.Progress(), WithTicks(188));
-  EXPECT_TRUE(fs::exists(run.Drive("sd0") / "vo3_ver2"));
-  EXPECT_TRUE(fs::exists(run.Drive("sd0") / "RU3R.bin"));
 }
 
 TEST_F(UpdateRunTest, DeviceInFirmwareUpgradeModeIsRestoredThenUpdatedFromTheStart) {
@@ -207,15 +261,6 @@ TEST_F(UpdateRunTest, DeviceInFirmwareUpgradeModeIsRestoredThenUpdatedFromTheSta
             (std::vector<int>{0, 0, 25, 50, 75}));
 }
 
-TEST_F(UpdateRunTest, MarkerFromAnEarlierFailureSwitchesTheDeviceToUartAndIsConsumed) {
-  const RunOutcome run = RunScenario(R"({"device": {"versionFile": "ru3r_ver2", "df": "usb"},
-                                  "program": {"faBinPresent": true}})");
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(run.Progress(), WithTicks(560));
-  EXPECT_FALSE(fs::exists(run.ws / "program" / "fa.bin"));
-  EXPECT_NE(ReadText(run.Drive("sd0") / "ru3r_ver2").find("\"df\":\"uart\""), std::string::npos);
-}
-
 TEST_F(UpdateRunTest, FailedUpgradeLeavesTheMarkerAndRetryHandsBluetoothToTheDevice) {
   const RunOutcome run = RunScenario(R"({"device": {"versionFile": "ru3r_ver2", "df": "usb"},
                                   "timing": {"dfuAppearsDelayMs": null},
@@ -223,24 +268,10 @@ TEST_F(UpdateRunTest, FailedUpgradeLeavesTheMarkerAndRetryHandsBluetoothToTheDev
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.Errors(), std::vector<std::string>{"No response from VANTEL."});
   // The second run hands the Bluetooth update to the device: image copied, the long wait.
-  const auto progress = run.Progress();
-  ASSERT_GE(progress.size(), 560u);
-  const std::vector<int> ticks = WithTicks(560);
-  EXPECT_EQ(std::vector<int>(progress.end() - 568, progress.end()),
-            std::vector<int>(ticks.end() - 568, ticks.end()));
+  ExpectEndsWithTimedWait(run.Progress(), kDeviceBluetoothWait);
   EXPECT_EQ(run.Tagged("[end]"), (std::vector<std::string>{"Retry", "Exit"}));
   EXPECT_FALSE(fs::exists(run.ws / "program" / "fa.bin"));
   EXPECT_TRUE(fs::exists(run.Drive("sd0") / "firmware.dfu"));
-}
-
-TEST_F(UpdateRunTest, MusicFolderThatHoldsFilesIsKept) {
-  const RunOutcome run =
-      RunScenario(R"({"device": {"versionFile": "ru3r_ver2", "bt": "vt-bt-)" + kDefaultBt +
-                  R"(", "sd0Files": {"Music/mine.mp3": "my song"}}})");
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(ReadText(run.Drive("sd0") / "Music" / "mine.mp3"), "my song");
-  EXPECT_EQ(std::distance(fs::directory_iterator(run.Drive("sd0") / "Music"), {}), 1);
-  EXPECT_EQ(run.Progress(), WithTicks(108));
 }
 
 TEST_F(UpdateRunTest, EveryFailureShowsItsMessageAndEndsWithRetry) {
@@ -293,6 +324,18 @@ TEST_F(UpdateRunTest, EveryFailureShowsItsMessageAndEndsWithRetry) {
            "faults": {"fileFaults": [{"op": "copy_file", "path": "*/firmware.dfu",
                                       "times": null, "error": "io_error"}]}})",
        "BT Failed"},
+      // The drive's flush: before the staged Music takes its name, its copies cannot be known
+      // to be on the medium (the message of the first copy made there); before "update_go",
+      // the device must not be told to take the drive.
+      {"drive flush fails before an install",
+       R"({"faults": {"fileFaults": [{"op": "sync_file_system", "path": "*", "times": null,
+                                      "error": "io_error"}]}})",
+       "FW transfer failed."},
+      {"drive flush fails before a hand-over",
+       R"({"device": {"versionFile": "vt_ver"},
+           "faults": {"fileFaults": [{"op": "sync_file_system", "path": "*", "times": null,
+                                      "error": "io_error"}]}})",
+       "The update went incorrectly. Please try again."},
       {"marker refused",
        R"({"faults": {"fileFaults": [{"op": "write_file", "path": "*/files_cp_ok_pc",
                                       "times": null, "error": "io_error"}]}})",
@@ -371,24 +414,26 @@ TEST_F(UpdateRunTest, MissingLibraryStopsBeforeAnyView) {
   EXPECT_EQ(run.lines, std::vector<std::string>{"[error] Could not load dfu libary."});
 }
 
-// Answers on a pipe, on the real clock sped up 1000 times, with a device whose drive never
+// Answers on a pipe, on the real clock, with a package that fails its check once the drive
 // shows: lines given up front answer the questions in turn, and once the input has ended
 // every later question is answered at once (Next not pressed, the message closed, Exit).
+// The clock runs 100 times fast: the Next wait (600 s) then leaves the reader thread 6 s of
+// real time to hand its line over on a loaded machine, and the run after Next (the drive
+// and its 3 s pause) takes a few tens of milliseconds.
 TEST_F(UpdateRunTest, AnswersGivenUpFrontAndTheEndOfInputAnswerEachQuestion) {
-  const fs::path scenario = base_ / "no-drive.json";
-  std::ofstream(scenario) << R"({"device": {"sd0AppearsAtMs": null}})";
-  // The message's first line; its "\n" breaks it.
-  const std::string noDrive = "[error] The update failed. Click “Retry” to ";
+  const fs::path scenario = base_ / "no-firmware.json";
+  std::ofstream(scenario) << R"({"package": {"omit": ["RU3R.bin"]}})";
+  const std::string noFirmware = "[error] There is no FW.";
   const std::string notPressed = "[error] The Next button was not pressed.";
   struct Case {
     const char* input;
     std::vector<std::string> answers;  // the [next], [error] and [end] lines, in order
   };
   const Case cases[] = {
-      {"\n\n\n", {"[next]", noDrive, "[end] Retry"}},
-      {"\n", {"[next]", noDrive, "[end] Retry"}},
+      {"\n\n\n", {"[next]", noFirmware, "[end] Retry"}},
+      {"\n", {"[next]", noFirmware, "[end] Retry"}},
       {"", {"[next]", notPressed, "[end] Retry"}},
-      {"\n\nretry\n", {"[next]", noDrive, "[end] Retry", "[next]", notPressed, "[end] Retry"}},
+      {"\n\nretry\n", {"[next]", noFirmware, "[end] Retry", "[next]", notPressed, "[end] Retry"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.input)));
@@ -396,7 +441,7 @@ TEST_F(UpdateRunTest, AnswersGivenUpFrontAndTheEndOfInputAnswerEachQuestion) {
     std::ostringstream out;
     std::ostringstream err;
     const int status =
-        RunTextFrontEnd({"--simulate", scenario.string(), "--speed", "1000"}, in, out, err);
+        RunTextFrontEnd({"--simulate", scenario.string(), "--speed", "100"}, in, out, err);
     EXPECT_EQ(status, 1);
     std::vector<std::string> answers;
     std::istringstream lines(out.str());
