@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -41,46 +42,8 @@ const std::string kGoodPayload = Scrambled("TARGET_VERSION:9.9.9\nBT_VERSION:bt-
 
 // --- Package version file -------------------------------------------------------------------
 
-struct MalformedPackageCase {
-  const char* name;
-  std::string bytes;
-};
-
-class MalformedPackageVersionFileTest : public ::testing::TestWithParam<MalformedPackageCase> {};
-
-TEST_P(MalformedPackageVersionFileTest, GivesTheDefaultsAndReportsNoUsableFile) {
-  TempDir dir;
-  const std::filesystem::path file = dir.Path(kPackageVersionFileName);
-  WriteBytes(file, GetParam().bytes);
-  PosixFileSystem fs;
-  std::string target = "old";
-  std::string bt = "old";
-  ReadPackageVersionFile(fs, file, target, bt);
-  EXPECT_EQ(target, kDefaultTargetVersion);
-  EXPECT_EQ(bt, kDefaultBtVersion);
-  EXPECT_EQ(DecodePackageVersionFile(GetParam().bytes, target, bt), 0);
-  EXPECT_EQ(ReadBytes(file), GetParam().bytes);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, MalformedPackageVersionFileTest,
-    ::testing::Values(
-        MalformedPackageCase{"Empty", ""}, MalformedPackageCase{"OneByte", "V"},
-        MalformedPackageCase{"SevenHeaderBytes", Header(5).substr(0, 7)},
-        MalformedPackageCase{"HeaderOnly", Header(5)},
-        MalformedPackageCase{"MagicInLowerCase", Header(37, "vtl") + kGoodPayload},
-        MalformedPackageCase{"MagicScrambled", Header(37, Scrambled("VTL")) + kGoodPayload},
-        MalformedPackageCase{"FormatVersion0", Header(37, "VTL", 0) + kGoodPayload},
-        MalformedPackageCase{"FormatVersion2", Header(37, "VTL", 2) + kGoodPayload},
-        MalformedPackageCase{"FormatVersionAsciiOne", Header(37, "VTL", '1') + kGoodPayload},
-        MalformedPackageCase{"LengthZero", Header(0) + kGoodPayload},
-        MalformedPackageCase{"Length1025", Header(1025) + kGoodPayload + std::string(1025, 'x')},
-        MalformedPackageCase{"LengthAllOnes", Header(0xFFFFFFFF) + kGoodPayload},
-        MalformedPackageCase{"LengthBigEndian", Header(37 << 24) + kGoodPayload},
-        MalformedPackageCase{"PayloadOneByteShort", Header(37) + kGoodPayload.substr(0, 36)},
-        MalformedPackageCase{"PayloadMissing", Header(37)},
-        MalformedPackageCase{"PlainTextFile", "TARGET_VERSION:9.9.9\nBT_VERSION:bt-9\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+// Malformed headers, lengths and payloads are in package_version_file_test.cpp, read both
+// from memory and from disk.
 
 // A payload that is valid as a file but holds nothing usable: the file counts as usable, and
 // every value keeps its default.
@@ -156,35 +119,61 @@ class BadDeviceVersionFileTest : public ::testing::Test {
   FaultInjectingFileSystem fs_{posix_};
 };
 
-// A 10 MiB file, even one whose first bytes are a good version file, is not read beyond the
-// limit and not rewritten.
+// Notes the largest part of a file any single read asked for, and how many bytes all reads
+// handed back.
+class ReadSizeFileSystem final : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  std::error_code ReadFile(const Path& path, std::size_t maxBytes, std::string& out) override {
+    largestAsked = std::max(largestAsked, maxBytes);
+    const std::error_code ec = target().ReadFile(path, maxBytes, out);
+    bytesRead += out.size();
+    return ec;
+  }
+  std::size_t largestAsked = 0;
+  std::size_t bytesRead = 0;
+};
+
+// A 10 MiB file, even one whose first bytes are a good version file, is read no further than
+// just past the limit and not rewritten.
 TEST_F(BadDeviceVersionFileTest, HugeFileIsNeitherReadInFullNorRewritten) {
   std::string huge = "{\"bt\":\"vt-bt-000000\",\"df\":\"uart\"}\r\n";
   huge.resize(10 << 20, ' ');
   WriteBytes(file_, huge);
-  ExpectNothingUsable(Run(fs_));
+  ReadSizeFileSystem sizes(fs_);
+  ExpectNothingUsable(Run(sizes));
   EXPECT_EQ(ReadBytes(file_), huge);
+  EXPECT_LE(sizes.largestAsked, kMaxDeviceVersionFileBytes + 1);
+  // The decision and the rewrite each read it once at most.
+  EXPECT_LE(sizes.bytesRead, 2 * (kMaxDeviceVersionFileBytes + 1));
 }
 
-// Random bytes: whatever they decide, the fields are 0 or 1 and the rewrite either keeps the
-// file or replaces it with one whose "df" reads "uart".
-TEST_F(BadDeviceVersionFileTest, BinaryFilesGiveAValidDecisionAndAValidRewrite) {
+// Random bytes without a double quote, so that they hold no "bt" or "df" member of their
+// own: the file is found but nothing in it is usable (both decisions stay 1), and it is
+// rewritten exactly when a "df" member was put into it, which then reads "uart".
+TEST_F(BadDeviceVersionFileTest, BinaryFilesGiveTheDefaultDecisionAndRewriteOnlyTheirDf) {
   std::mt19937 random(20240611);
   for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
     std::string bytes(1 + random() % 4096, '\0');
-    for (char& c : bytes) c = static_cast<char>(random());
-    if (round % 2 == 1) bytes.insert(random() % bytes.size(), "\"df\":\"usb\"");
+    for (char& c : bytes) {
+      c = static_cast<char>(random());
+      if (c == '"') c = '\'';
+    }
+    const bool withDf = round % 2 == 1;
+    if (withDf) bytes.insert(random() % bytes.size(), "\"df\":\"usb\"");
     WriteBytes(file_, bytes);
     const DeviceOutcome o = Run(fs_);
-    EXPECT_TRUE(o.btUpdateNeeded == 0 || o.btUpdateNeeded == 1);
-    EXPECT_TRUE(o.btUpdateOverUsb == 0 || o.btUpdateOverUsb == 1);
+    EXPECT_EQ(o.btUpdateNeeded, 1);
+    EXPECT_EQ(o.btUpdateOverUsb, 1);
     EXPECT_EQ(o.versionFile2Found, 1);
-    std::string df;
-    if (o.rewritten == 1) {
-      EXPECT_EQ(ExtractVersionValue(JoinTextLines(ReadBytes(file_), "\n"), "\"df\"", df), 1);
-      EXPECT_EQ(df, "uart") << "round " << round;
+    EXPECT_EQ(o.rewritten, withDf ? 1 : 0);
+    const std::string after = ReadBytes(file_);
+    if (withDf) {
+      EXPECT_NE(after.find("\"df\":\"uart\""), std::string::npos);
+      EXPECT_EQ(after.find("\"df\":\"usb\""), std::string::npos);
     } else {
-      EXPECT_EQ(ReadBytes(file_), bytes) << "round " << round;
+      EXPECT_EQ(after, bytes);
     }
   }
 }

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/formats_test_support.h"
@@ -192,61 +194,54 @@ INSTANTIATE_TEST_SUITE_P(
         EvaluateCase{"TagOnlyComparesEmpty", R"({"bt":"vt-bt-","df":"uart"})", 1, 0}),
     [](const ::testing::TestParamInfo<EvaluateCase>& info) { return info.param.name; });
 
-TEST_F(DeviceRootTest, ReadsRu3rVer2FirstWhenBothExist) {
-  Put("ru3r_ver2", R"({"bt":"vt-bt-030108-002-251124-114355"})");
-  Put("vo3_ver2", R"({"bt":"vt-bt-000000","df":"uart"})");
-  int32_t needed = 7;
-  int32_t overUsb = 7;
-  int32_t found = 7;
-  ReadDeviceVersionFile(fs_, root_, kBt, needed, overUsb, found);
-  EXPECT_EQ(found, 1);
-  EXPECT_EQ(needed, 0);
-  EXPECT_EQ(overUsb, 0);
+// Which file is read, and what a file that cannot be believed leaves.
+TEST_F(DeviceRootTest, ReadsTheChosenFileAndStopsAtOneItCannotRead) {
+  const std::string equal = R"({"bt":"vt-bt-030108-002-251124-114355"})";
+  std::string overLimit = equal;
+  overLimit.resize(kMaxDeviceVersionFileBytes + 1, ' ');
+  std::string atLimit = equal;
+  atLimit.resize(kMaxDeviceVersionFileBytes, ' ');
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // content "/": a folder
+    int32_t found;
+    int32_t needed;
+    int32_t overUsb;
+    std::string chosen;  // empty: none
+  };
+  const Case cases[] = {
+      {"ru3r_ver2 first when both exist",
+       {{"ru3r_ver2", equal}, {"vo3_ver2", R"({"bt":"vt-bt-000000","df":"uart"})"}},
+       1, 0, 0, "ru3r_ver2"},
+      {"only a first-generation file: nothing is read", {{"vt_ver", equal}}, 0, 1, 1, ""},
+      {"a folder in place of the file cannot be read", {{"ru3r_ver2", "/"}}, 1, 1, 1,
+       "ru3r_ver2"},
+      // A matching version at the start of a file larger than the limit is not believed.
+      {"beyond the size limit", {{"ru3r_ver2", overLimit}}, 1, 1, 1, "ru3r_ver2"},
+      {"at the size limit", {{"ru3r_ver2", atLimit}}, 1, 0, 0, "ru3r_ver2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : Names()) std::filesystem::remove_all(dir_.Path(name));
+    for (const auto& [name, content] : c.files) {
+      if (content == "/") {
+        std::filesystem::create_directory(dir_.Path(name));
+      } else {
+        Put(name, content);
+      }
+    }
+    int32_t needed = 7;
+    int32_t overUsb = 7;
+    int32_t found = 7;
+    ReadDeviceVersionFile(fs_, root_, kBt, needed, overUsb, found);
+    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(needed, c.needed);
+    EXPECT_EQ(overUsb, c.overUsb);
 
-  std::string path;
-  ASSERT_EQ(ChooseDeviceVersionFile(fs_, root_, path), 1);
-  EXPECT_EQ(path, root_ + "ru3r_ver2");
-}
-
-TEST_F(DeviceRootTest, WithoutASecondGenerationFileNothingIsRead) {
-  Put("vt_ver", R"({"bt":"vt-bt-030108-002-251124-114355"})");
-  int32_t needed = 0;
-  int32_t overUsb = 0;
-  int32_t found = 7;
-  ReadDeviceVersionFile(fs_, root_, kBt, needed, overUsb, found);
-  EXPECT_EQ(found, 0);
-  EXPECT_EQ(needed, 1);
-  EXPECT_EQ(overUsb, 1);
-  std::string path = "kept";
-  EXPECT_EQ(ChooseDeviceVersionFile(fs_, root_, path), 0);
-  EXPECT_EQ(path, "kept");
-}
-
-TEST_F(DeviceRootTest, UnreadableOrOversizedFileStopsWithFileFound) {
-  // A folder in place of the file cannot be read.
-  std::filesystem::create_directory(dir_.Path("ru3r_ver2"));
-  int32_t needed = 0;
-  int32_t overUsb = 0;
-  int32_t found = 0;
-  ReadDeviceVersionFile(fs_, root_, kBt, needed, overUsb, found);
-  EXPECT_EQ(found, 1);
-  EXPECT_EQ(needed, 1);
-  EXPECT_EQ(overUsb, 1);
-
-  // A matching version at the start of a file larger than the limit is not believed.
-  std::filesystem::remove(dir_.Path("ru3r_ver2"));
-  std::string big = R"({"bt":"vt-bt-030108-002-251124-114355"})";
-  big.resize(kMaxDeviceVersionFileBytes + 1, ' ');
-  Put("ru3r_ver2", big);
-  ReadDeviceVersionFile(fs_, root_, kBt, needed, overUsb, found);
-  EXPECT_EQ(found, 1);
-  EXPECT_EQ(needed, 1);
-  EXPECT_EQ(overUsb, 1);
-
-  big.resize(kMaxDeviceVersionFileBytes);  // at the limit it is read
-  Put("ru3r_ver2", big);
-  ReadDeviceVersionFile(fs_, root_, kBt, needed, overUsb, found);
-  EXPECT_EQ(needed, 0);
+    std::string path = "kept";
+    EXPECT_EQ(ChooseDeviceVersionFile(fs_, root_, path), c.chosen.empty() ? 0 : 1);
+    EXPECT_EQ(path, c.chosen.empty() ? "kept" : root_ + c.chosen);
+  }
 }
 
 // --- Rewriting "df" ---------------------------------------------------------------------
@@ -274,32 +269,41 @@ TEST(RewriteDfTextTest, ReplacesBetweenTheQuotesAndWritesCrLf) {
   }
 }
 
-TEST_F(DeviceRootTest, RewriteReplacesTheFileWithCrLfLinesAndAFinalLineEnd) {
-  Put("vo3_ver2", "{\n\"bt\":\"vt-bt-1\",\n\"df\":\"usb\"\n}");
-  EXPECT_EQ(RewriteDeviceVersionDf(fs_, root_), 1);
-  EXPECT_EQ(Get("vo3_ver2"), "{\r\n\"bt\":\"vt-bt-1\",\r\n\"df\":\"uart\"\r\n}\r\n");
-  EXPECT_EQ(Names(), std::vector<std::string>{"vo3_ver2"});  // no temporary file left
-
-  // Already "uart" with CR LF: rewritten to the same bytes.
-  const std::string before = Get("vo3_ver2");
-  EXPECT_EQ(RewriteDeviceVersionDf(fs_, root_), 1);
-  EXPECT_EQ(Get("vo3_ver2"), before);
-}
-
-TEST_F(DeviceRootTest, RewriteTouchesOnlyRu3rVer2WhenBothExist) {
-  Put("ru3r_ver2", "{\"df\":\"usb\"}\n");
-  Put("vo3_ver2", "{\"df\":\"usb\"}\n");
-  EXPECT_EQ(RewriteDeviceVersionDf(fs_, root_), 1);
-  EXPECT_EQ(Get("ru3r_ver2"), "{\"df\":\"uart\"}\r\n");
-  EXPECT_EQ(Get("vo3_ver2"), "{\"df\":\"usb\"}\n");
-}
-
-TEST_F(DeviceRootTest, RewriteWithoutDfOrFileWritesNothing) {
-  EXPECT_EQ(RewriteDeviceVersionDf(fs_, root_), 0);  // no version file at all
-  Put("vo3_ver2", "{\"bt\":\"vt-bt-1\"}\n");
-  EXPECT_EQ(RewriteDeviceVersionDf(fs_, root_), 0);
-  EXPECT_EQ(Get("vo3_ver2"), "{\"bt\":\"vt-bt-1\"}\n");
-  EXPECT_EQ(Names(), std::vector<std::string>{"vo3_ver2"});
+// The drive's files before and after a rewrite; no temporary file is ever left.
+TEST_F(DeviceRootTest, RewriteReplacesOnlyTheChosenFileWithCrLfLinesAndAFinalLineEnd) {
+  using Files = std::map<std::string, std::string>;
+  struct Case {
+    const char* name;
+    Files before;
+    int result;
+    Files after;
+  };
+  const Case cases[] = {
+      {"LF lines without a final line end",
+       {{"vo3_ver2", "{\n\"bt\":\"vt-bt-1\",\n\"df\":\"usb\"\n}"}},
+       1,
+       {{"vo3_ver2", "{\r\n\"bt\":\"vt-bt-1\",\r\n\"df\":\"uart\"\r\n}\r\n"}}},
+      {"already uart with CR LF: the same bytes",
+       {{"vo3_ver2", "{\r\n\"bt\":\"vt-bt-1\",\r\n\"df\":\"uart\"\r\n}\r\n"}},
+       1,
+       {{"vo3_ver2", "{\r\n\"bt\":\"vt-bt-1\",\r\n\"df\":\"uart\"\r\n}\r\n"}}},
+      {"ru3r_ver2 only when both exist",
+       {{"ru3r_ver2", "{\"df\":\"usb\"}\n"}, {"vo3_ver2", "{\"df\":\"usb\"}\n"}},
+       1,
+       {{"ru3r_ver2", "{\"df\":\"uart\"}\r\n"}, {"vo3_ver2", "{\"df\":\"usb\"}\n"}}},
+      {"no version file at all", {}, 0, {}},
+      {"no df value", {{"vo3_ver2", "{\"bt\":\"vt-bt-1\"}\n"}}, 0,
+       {{"vo3_ver2", "{\"bt\":\"vt-bt-1\"}\n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : Names()) std::filesystem::remove_all(dir_.Path(name));
+    for (const auto& [name, content] : c.before) Put(name, content);
+    EXPECT_EQ(RewriteDeviceVersionDf(fs_, root_), c.result);
+    Files after;
+    for (const std::string& name : Names()) after[name] = Get(name);
+    EXPECT_EQ(after, c.after);
+  }
 }
 
 TEST_F(DeviceRootTest, FailedWriteFlushOrRenameKeepsTheOriginalAndRemovesTheTemporary) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "formats/formats_test_support.h"
@@ -49,6 +50,8 @@ constexpr int kUsable = kPackageVersionFileUsable;
 constexpr int kBoth = kPackageVersionFileUsable | kPackageVersionHasTarget | kPackageVersionHasBt;
 constexpr int kTargetOnly = kPackageVersionFileUsable | kPackageVersionHasTarget;
 constexpr int kBtOnly = kPackageVersionFileUsable | kPackageVersionHasBt;
+// 37 bytes, both lines.
+const std::string kGoodPayload = "TARGET_VERSION:9.9.9\nBT_VERSION:bt-9\n";
 const std::string kDefTarget = kDefaultTargetVersion;
 const std::string kDefBt = kDefaultBtVersion;
 
@@ -78,7 +81,21 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"BothLines", MakeFile("TARGET_VERSION:3.6.0\nBT_VERSION:040000-001\n"), "3.6.0",
                   "040000-001", kBoth},
         ParseCase{"EmptyInput", "", kDefTarget, kDefBt, 0},
+        ParseCase{"OneByte", "V", kDefTarget, kDefBt, 0},
         ParseCase{"ShortHeader", MakeFile("").substr(0, 7), kDefTarget, kDefBt, 0},
+        ParseCase{"HeaderOnly", MakeFile("", 5), kDefTarget, kDefBt, 0},
+        ParseCase{"PayloadMissing", MakeFile(kGoodPayload).substr(0, 8), kDefTarget, kDefBt, 0},
+        ParseCase{"PayloadOneByteShort",
+                  MakeFile(kGoodPayload).substr(0, 8 + kGoodPayload.size() - 1), kDefTarget,
+                  kDefBt, 0},
+        ParseCase{"MagicScrambled", MakeFile(kGoodPayload, -1, Scramble("VTL")), kDefTarget,
+                  kDefBt, 0},
+        ParseCase{"FormatZero", MakeFile(kGoodPayload, -1, "VTL", 0), kDefTarget, kDefBt, 0},
+        ParseCase{"FormatAsciiOne", MakeFile(kGoodPayload, -1, "VTL", '1'), kDefTarget, kDefBt,
+                  0},
+        ParseCase{"LengthBigEndian", MakeFile(kGoodPayload, int64_t{37} << 24), kDefTarget,
+                  kDefBt, 0},
+        ParseCase{"PlainTextFile", kGoodPayload, kDefTarget, kDefBt, 0},
         ParseCase{"WrongMagic", MakeFile("TARGET_VERSION:3.6.0\n", -1, "VTM"), kDefTarget, kDefBt,
                   0},
         ParseCase{"LowerCaseMagic", MakeFile("TARGET_VERSION:3.6.0\n", -1, "vtl"), kDefTarget,
@@ -86,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"FormatTwo", MakeFile("TARGET_VERSION:3.6.0\n", -1, "VTL", 2), kDefTarget, kDefBt,
                   0},
         ParseCase{"LengthZero", MakeFile("", 0), kDefTarget, kDefBt, 0},
+        ParseCase{"LengthZeroBeforeAPayload", MakeFile(kGoodPayload, 0), kDefTarget, kDefBt, 0},
         ParseCase{"Length1025EvenWithPayloadPresent",
                   MakeFile(PaddedPayload("TARGET_VERSION:3.6.0\n", 1025)), kDefTarget, kDefBt, 0},
         ParseCase{"LengthFieldAllOnes", MakeFile("TARGET_VERSION:3.6.0\n", 0xFFFFFFFF), kDefTarget,
@@ -125,6 +143,22 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"KeyWithNonAsciiIsNotFolded", MakeFile("TARGET_VERSİON:3.6.0\n"), kDefTarget,
                   kDefBt, kUsable}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
+
+// The same bytes as a file in the package: the reader takes the same values (the defaults
+// for every file it cannot use) and leaves the file as it was.
+TEST_P(ParsePackageVersionFileTest, ReadFromDiskGivesTheSameValuesAndLeavesTheFile) {
+  const ParseCase& c = GetParam();
+  TempDir dir;
+  const std::filesystem::path file = dir.Path(kPackageVersionFileName);
+  testing::WriteBytes(file, c.file);
+  NativeFileSystem fs;
+  std::string target = "stale";
+  std::string bt = "stale";
+  ReadPackageVersionFile(fs, file, target, bt);
+  EXPECT_EQ(target, c.target);
+  EXPECT_EQ(bt, c.bt);
+  EXPECT_EQ(testing::ReadBytes(file), c.file);
+}
 
 TEST(ReadPackageVersionFileTest, MissingFileOrFolderGivesDefaults) {
   TempDir dir;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 namespace vantel3 {
@@ -36,11 +37,22 @@ TEST(VirtualClockTest, ReadCostMakesEveryReadTakeTime) {
   EXPECT_EQ(clock.NowMs(), 7u);
 }
 
-TEST(SteadyClockTest, SpeedScalesTheReportedTime) {
+// A sped-up clock both sleeps for less real time and reports more time than really passed:
+// a clock that ignored the speed in its sleep would take 5 real seconds here, one that
+// ignored it in its reading would report about 5 ms.
+TEST(SteadyClockTest, SpeedShortensTheRealSleepAndScalesTheReportedTime) {
   SteadyClock fast(1000.0);
+  const auto realBefore = std::chrono::steady_clock::now();
   const uint32_t before = fast.NowMs();
-  fast.SleepMs(2000);  // two real milliseconds
-  EXPECT_GE(fast.NowMs() - before, 2000u);
+  fast.SleepMs(5000);  // five real milliseconds
+  const uint32_t reported = fast.NowMs() - before;
+  const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - realBefore);
+  EXPECT_GE(reported, 5000u);
+  // Wide margin for a loaded machine, still far below the 5 s of an unscaled sleep.
+  EXPECT_LT(real.count(), 2500);
+  // What it reports follows the real time it took, scaled: never far beyond it.
+  EXPECT_LE(reported, static_cast<uint32_t>(real.count() + 1) * 1000u);
 }
 
 }  // namespace
