@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -10,8 +11,16 @@
 namespace vantel3 {
 namespace {
 
-void WaitUntilIdle(const WorkerLauncher& launcher) {
-  while (launcher.Running()) std::this_thread::yield();
+// True once the worker has ended; false when it still runs after a deadline far beyond what
+// these bodies need even on a loaded machine, so that a launcher that never clears Running()
+// fails here instead of hanging until the test runner's own timeout.
+[[nodiscard]] bool WaitUntilIdle(const WorkerLauncher& launcher) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (launcher.Running()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
 }
 
 TEST(WorkerLauncherTest, AStartWhileAWorkerRunsIsIgnored) {
@@ -36,13 +45,13 @@ TEST(WorkerLauncherTest, AStartWhileAWorkerRunsIsIgnored) {
   EXPECT_EQ(launcher.StartedCount(), 1);
 
   release.set_value();
-  WaitUntilIdle(launcher);
+  ASSERT_TRUE(WaitUntilIdle(launcher));
   EXPECT_EQ(bodies.load(), 1);
   EXPECT_EQ(workerThread.get_id(), workerId);
 
   // Once the worker has ended, the next Start runs a fresh one.
   ASSERT_EQ(launcher.Start(), 1);
-  WaitUntilIdle(launcher);
+  ASSERT_TRUE(WaitUntilIdle(launcher));
   EXPECT_EQ(bodies.load(), 2);
   EXPECT_EQ(launcher.StartedCount(), 2);
 }
@@ -51,9 +60,9 @@ TEST(WorkerLauncherTest, AThrowingBodyEndsTheWorkerCleanly) {
   std::thread workerThread;
   WorkerLauncher launcher(workerThread, [] { throw std::runtime_error("boom"); });
   ASSERT_EQ(launcher.Start(), 1);
-  WaitUntilIdle(launcher);
+  ASSERT_TRUE(WaitUntilIdle(launcher));
   EXPECT_EQ(launcher.Start(), 1);
-  WaitUntilIdle(launcher);
+  ASSERT_TRUE(WaitUntilIdle(launcher));
 }
 
 }  // namespace
