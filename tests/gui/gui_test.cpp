@@ -194,6 +194,28 @@ class GuiTest : public QObject {
              QRect(update.second.left, update.second.top, update.second.width(),
                    update.second.height()));
     QCOMPARE(d.updateView()->progressBar()->value(), 0);
+    // The same window in fixed pixels for the dialog font of the build machines (DejaVu Sans
+    // standing in for "MS Shell Dlg" at 96 DPI: 7 x 14 pixel base units), so that a change in
+    // the layout's arithmetic shows here as well as in its own tests.
+    struct FixedLayout {
+      int unitsX, unitsY;
+      QSize dialog;
+      QRect frame, updateLabel, updateBar, endButton;
+    };
+    const FixedLayout fixedLayouts[] = {
+        {7, 14, QSize(560, 350), QRect(12, 12, 536, 326), QRect(0, 97, 536, 100),
+         QRect(0, 197, 536, 32), QRect(217, 282, 102, 44)},
+    };
+    bool fixedChecked = false;
+    for (const FixedLayout& f : fixedLayouts) {
+      if (f.unitsX != units.x || f.unitsY != units.y || dpi != 96) continue;
+      QCOMPARE(d.size(), f.dialog);
+      QCOMPARE(d.updateView()->geometry(), f.frame);
+      QCOMPARE(d.updateView()->messageLabel()->geometry(), f.updateLabel);
+      QCOMPARE(d.updateView()->progressBar()->geometry(), f.updateBar);
+      QCOMPARE(d.endView()->endButton()->geometry(), f.endButton);
+      fixedChecked = true;
+    }
     QCOMPARE(d.restoreView()->progressBar()->value(), 0);
     // A Hangul face: "맑은 고딕" where installed, else Noto Sans CJK KR.
     QCOMPARE(ChooseMessageFontFamily({"DejaVu Sans", "Noto Sans CJK KR"}),
@@ -219,6 +241,12 @@ class GuiTest : public QObject {
     d.mainView()->SetMessageText(QStringLiteral("one\ntwo"));
     QCOMPARE(d.mainView()->messageLabel()->text(), QStringLiteral("one\ntwo"));
     QCOMPARE(d.mainView()->messageLabel()->textFormat(), Qt::PlainText);
+    if (!fixedChecked) {
+      QSKIP(qPrintable(QStringLiteral("no fixed layout recorded for base units %1 x %2 at %3 DPI")
+                           .arg(units.x)
+                           .arg(units.y)
+                           .arg(dpi)));
+    }
   }
 
   void windowTitleFlagsAndEscape() {
