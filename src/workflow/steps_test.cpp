@@ -92,6 +92,20 @@ TEST(TimedWaitProgressTest, RisesFromSixtyAndEndsAtExactlyOneHundred) {
   EXPECT_EQ(TimedWaitProgress(108, 108), 100);
   EXPECT_EQ(TimedWaitProgress(560, 560), 100);
   EXPECT_EQ(TimedWaitProgress(187, 188), 99);
+  // Whole waits of a few ticks, written out.
+  const struct {
+    int ticks;
+    std::vector<int> bar;
+  } waits[] = {
+      {1, {100}},
+      {3, {73, 86, 100}},
+      {7, {65, 71, 77, 82, 88, 94, 100}},
+  };
+  for (const auto& w : waits) {
+    std::vector<int> bar;
+    for (int k = 1; k <= w.ticks; ++k) bar.push_back(TimedWaitProgress(k, w.ticks));
+    EXPECT_EQ(bar, w.bar) << w.ticks << " ticks";
+  }
 }
 
 TEST_F(StepsTest, FirmwareUpgradeDeviceAtStartReturnsAfterOneLookBeforeAnyText) {
