@@ -224,57 +224,80 @@ TEST_F(TreeOpsTest, CopyTreeStopsAtTheFirstFailedCopyKeepingWhatWasCopied) {
   EXPECT_TRUE(Exists("dst/only"));
 }
 
-// The retried steps of CopyTree: each failed attempt is followed by a 200 ms pause.
-struct CopyRetryCase {
+// Every retried removal and creation of CopyTree and InstallStagedFolder: the drive refuses
+// `op` on paths matching `target` `refusals` times (0: no rule, kAlways: every time); a
+// 200 ms pause follows each failed attempt, the last one included. The whole tree afterwards
+// shows what the operation changed.
+using TreeMap = std::map<std::string, std::string>;
+
+struct RetryCase {
   const char* name;
-  FsOp op;             // what the drive refuses
-  const char* target;  // pattern of the refused path
-  int refusals;        // FaultInjectingFileSystem::kAlways or a count
+  FsOp op;
+  const char* target;
+  int refusals;
+  const char* stands;  // at "dst" before a copy: "folder" (holding locked.txt), "file", "" none
+  const char* destination;  // of the copy; nullptr: install "locale_temp/" as "locale"
   int result;
   std::size_t attempts;  // calls of `op` on `target`
   uint64_t elapsedMs;
+  TreeMap after;
 };
 
-void PrintTo(const CopyRetryCase& c, std::ostream* os) {
+void PrintTo(const RetryCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class CopyTreeRetryTest : public TreeOpsTest,
-                          public ::testing::WithParamInterface<CopyRetryCase> {};
+class TreeRetryTest : public TreeOpsTest, public ::testing::WithParamInterface<RetryCase> {};
 
-TEST_P(CopyTreeRetryTest, RetriesWithFixedPauses) {
-  const CopyRetryCase& c = GetParam();
-  MakeFile("src/new.txt", "new");
-  MakeFile("dst/locked.txt", "old");
-  fs_.AddFault(c.op, c.target, std::errc::permission_denied, c.refusals);
-
-  EXPECT_EQ(CopyTree(fs_, clock_, At("src"), At("dst")), c.result);
+TEST_P(TreeRetryTest, RetriesWithAPauseAfterEachFailedAttempt) {
+  const RetryCase& c = GetParam();
+  int result = -1;
+  if (c.destination != nullptr) {
+    MakeFile("src/new.txt", "new");
+    if (std::string(c.stands) == "folder") MakeFile("dst/locked.txt", "old");
+    if (std::string(c.stands) == "file") MakeFile("dst", "stray");
+    if (c.refusals != 0) fs_.AddFault(c.op, c.target, std::errc::permission_denied, c.refusals);
+    result = CopyTree(fs_, clock_, At("src"), At(c.destination));
+  } else {
+    MakeFile("locale/locked.txt", "old");
+    MakeFile("locale_temp/new.txt", "new");
+    fs_.AddFault(c.op, c.target, std::errc::device_or_resource_busy, c.refusals);
+    result = InstallStagedFolder(fs_, clock_, At("locale_temp/"), "locale");
+  }
+  EXPECT_EQ(result, c.result);
   EXPECT_EQ(fs_.CountCalls(c.op, c.target), c.attempts);
   EXPECT_EQ(clock_.ElapsedMs(), c.elapsedMs);
-  EXPECT_EQ(Exists("dst/new.txt"), c.result == 1);
+  EXPECT_EQ(fs_.CountCalls(FsOp::kRename), 0u);
+  EXPECT_EQ(Tree(""), c.after);
 }
 
 constexpr int kAlways = FaultInjectingFileSystem::kAlways;
+const TreeMap kSourceOnly{{"src", "/"}, {"src/new.txt", "=new"}};
+const TreeMap kCopied{{"src", "/"}, {"src/new.txt", "=new"}, {"dst", "/"}, {"dst/new.txt", "=new"}};
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CopyTreeRetryTest,
-    ::testing::Values(CopyRetryCase{"OldDestinationNeverGoes", FsOp::kRemoveFile,
-                                    "*/dst/locked.txt", kAlways, 0, 10, 2000},
-                      CopyRetryCase{"OldDestinationGoesAtTheFifthAttempt", FsOp::kRemoveFile,
-                                    "*/dst/locked.txt", 4, 1, 5, 800},
-                      CopyRetryCase{"CreationRefusedTenTimes", FsOp::kCreateDirectory, "*/dst",
-                                    kAlways, 0, 10, 2000},
-                      CopyRetryCase{"CreationWorksAtTheTenthAttempt", FsOp::kCreateDirectory,
-                                    "*/dst", 9, 1, 10, 1800}),
+    Cases, TreeRetryTest,
+    ::testing::Values(
+        RetryCase{"OldDestinationNeverGoes", FsOp::kRemoveFile, "*/dst/locked.txt", kAlways,
+                  "folder", "dst", 0, 10, 2000,
+                  TreeMap{{"src", "/"}, {"src/new.txt", "=new"}, {"dst", "/"},
+                       {"dst/locked.txt", "=old"}}},
+        RetryCase{"OldDestinationGoesAtTheFifthAttempt", FsOp::kRemoveFile, "*/dst/locked.txt", 4,
+                  "folder", "dst", 1, 5, 800, kCopied},
+        RetryCase{"StrayFileNeverGoes", FsOp::kRemoveFile, "*/dst", kAlways, "file", "dst", 0, 10,
+                  2000, TreeMap{{"src", "/"}, {"src/new.txt", "=new"}, {"dst", "=stray"}}},
+        RetryCase{"CreationRefusedTenTimes", FsOp::kCreateDirectory, "*/dst", kAlways, "folder",
+                  "dst", 0, 10, 2000, kSourceOnly},
+        RetryCase{"CreationWorksAtTheTenthAttempt", FsOp::kCreateDirectory, "*/dst", 9, "folder",
+                  "dst", 1, 10, 1800, kCopied},
+        // Nothing refuses: the parent is missing, so every creation fails on its own.
+        RetryCase{"CreationIntoAMissingParent", FsOp::kCreateDirectory, "*/no_parent/dst", 0, "",
+                  "no_parent/dst", 0, 10, 2000, kSourceOnly},
+        RetryCase{"OldFolderStaysThroughFiveInstallAttempts", FsOp::kRemoveFile,
+                  "*/locale/locked.txt", kAlways, "", nullptr, 0, 5, 1000,
+                  TreeMap{{"locale", "/"}, {"locale/locked.txt", "=old"}, {"locale_temp", "/"},
+                       {"locale_temp/new.txt", "=new"}}}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(TreeOpsTest, CopyTreeIntoAMissingParentTriesTenCreationsPausingAfterEach) {
-  MakeFile("src/a.txt");
-  EXPECT_EQ(CopyTree(fs_, clock_, At("src"), At("no_parent/dst")), 0);
-  EXPECT_EQ(fs_.CountCalls(FsOp::kCreateDirectory, "*/no_parent/dst"), 10u);
-  EXPECT_EQ(clock_.ElapsedMs(), 2000u);
-  EXPECT_FALSE(Exists("no_parent"));
-}
 
 TEST_F(TreeOpsTest, CopyTreeAcceptsAnExistingFolderOnCreationAndReplacesWhatStandsInIt) {
   MakeFile("src/a.txt", "package");
@@ -364,19 +387,6 @@ TEST_P(StrayEntryTest, InstallStagedFolderReplacesItEvenUnderAUserFolderName) {
 INSTANTIATE_TEST_SUITE_P(Kinds, StrayEntryTest, ::testing::ValuesIn(kStrayEntries),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TreeOpsTest, AStrayFileThatCannotBeRemovedStillFailsAfterTheRetries) {
-  MakeFile("src/a.txt");
-  MakeFile("dst", "stray");
-  fs_.AddFault(FsOp::kRemoveFile, "*/dst", std::errc::permission_denied);
-  EXPECT_EQ(CopyTree(fs_, clock_, At("src"), At("dst")), 0);
-  EXPECT_EQ(fs_.CountCalls(FsOp::kRemoveFile, "*/dst"), 10u);
-  EXPECT_EQ(clock_.ElapsedMs(), 2000u);
-  EXPECT_EQ(Tree(""), (std::map<std::string, std::string>{
-                          {"src", "/"}, {"src/a.txt", "=content"}, {"dst", "=stray"}}));
-}
-
-// --- InstallStagedFolder ---------------------------------------------------------------------
-
 class UserFolderTest : public TreeOpsTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(UserFolderTest, ANonEmptyUserFolderStaysAndTheStagedCopyGoes) {
@@ -463,17 +473,6 @@ TEST_F(TreeOpsTest, InstallStagedFolderWithAMissingStagedFolderChangesNothing) {
   EXPECT_EQ(InstallStagedFolder(fs_, clock_, At("locale_temp/"), "locale"), 0);
   EXPECT_TRUE(Exists("locale/a.txt"));
   EXPECT_EQ(MutatingCalls(), 0u);
-}
-
-TEST_F(TreeOpsTest, InstallStagedFolderGivesUpWhenTheOldFolderStaysAfterFiveAttempts) {
-  MakeFile("locale/locked.txt");
-  MakeFile("locale_temp/new.txt");
-  fs_.AddFault(FsOp::kRemoveFile, "*/locale/locked.txt", std::errc::device_or_resource_busy);
-  EXPECT_EQ(InstallStagedFolder(fs_, clock_, At("locale_temp"), "locale"), 0);
-  EXPECT_EQ(fs_.CountCalls(FsOp::kRemoveFile, "*/locale/locked.txt"), 5u);
-  EXPECT_EQ(clock_.ElapsedMs(), 1000u);
-  EXPECT_EQ(fs_.CountCalls(FsOp::kRename), 0u);
-  EXPECT_TRUE(Exists("locale_temp/new.txt"));
 }
 
 struct RenameCase {
