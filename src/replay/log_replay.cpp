@@ -78,10 +78,21 @@ std::optional<ListedVolume> ParseVolume(std::string_view text) {
   if (kind == std::string_view::npos) return std::nullopt;
   v.root = std::string(text.substr(0, kind));
   std::string_view rest = text.substr(kind + (v.removable ? 11 : 7));
-  const std::size_t verdict = rest.rfind(": ");
-  if (verdict == std::string_view::npos) return std::nullopt;
-  v.device = rest.substr(verdict + 2) == "device drive";
-  rest = rest.substr(0, verdict);
+  // The verdicts of the drive search; a label may hold ": " itself.
+  bool known = false;
+  for (std::string_view verdict :
+       {"device drive", "passed over: not removable", "passed over: no label",
+        "passed over: label is not VANTEL3 or VO3",
+        "passed over: an earlier volume is the device drive"}) {
+    if (rest.size() > verdict.size() + 2 && EndsWith(rest, verdict) &&
+        rest.substr(rest.size() - verdict.size() - 2, 2) == ": ") {
+      v.device = verdict == "device drive";
+      rest = rest.substr(0, rest.size() - verdict.size() - 2);
+      known = true;
+      break;
+    }
+  }
+  if (!known) return std::nullopt;
   if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') {
     v.label = std::string(rest.substr(1, rest.size() - 2));
   } else if (rest != "(no label)") {
