@@ -101,12 +101,27 @@ std::optional<ListedVolume> ParseVolume(std::string_view text) {
   return v;
 }
 
+// A name the simulator can make a folder of (it names the mount point): no "/", not empty,
+// not "." or "..".
+std::string PlainName(std::string name, const char* fallback) {
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name.empty() || name == "." || name == ".." ? std::string(fallback) : name;
+}
+
+bool IsKnownVersionFileName(const std::string& name) {
+  for (const char* known : {kVersionFileVo3Gen2, kVersionFileRu3rGen2, kVersionFileVo3Gen1,
+                            kVersionFileRu3rGen1, kVersionFileVtGen1}) {
+    if (name == known) return true;
+  }
+  return false;
+}
+
 std::string VolumeName(const std::string& root) {
   std::string name = root;
   while (!name.empty() && IsSeparator(name.back())) name.pop_back();
   name = FileName(name);
   std::replace(name.begin(), name.end(), ':', '_');
-  return name.empty() ? std::string("volume") : name;
+  return PlainName(name, "volume");
 }
 
 // The path inside the drive whose root begins it, as a pattern that matches it on any root.
@@ -507,7 +522,6 @@ void Replayer::Finish() {
     const ListedVolume& device = firstList_.back();
     s_.device.removable = device.removable;
     s_.device.label = device.label.value_or("");
-    if (!device.label) Note("the device's drive had no label; the scenario's has an empty one");
     s_.device.sd0AppearsAtMs = std::nullopt;
     for (const ListedVolume& v : firstList_) {
       if (v.root == device.root) s_.device.sd0AppearsAtMs = 0;
@@ -547,6 +561,22 @@ void Replayer::Finish() {
     fault.times = count;
     ScenarioErrorFromName(std::get<2>(key), fault.error);
     s_.faults.fileFaults.push_back(fault);
+  }
+  if (s_.device.label.empty()) {
+    Note("the device's drive had no label; the scenario's is \"NO_LABEL\", which the updater "
+         "passes over as well");
+  }
+  const std::string label = PlainName(s_.device.label, "NO_LABEL");
+  if (label != s_.device.label && !s_.device.label.empty()) {
+    Note("the device's label \"" + s_.device.label + "\" cannot name a folder; the scenario's is \"" +
+         label + "\"");
+  }
+  s_.device.label = label;
+  if (s_.device.sd1Label) s_.device.sd1Label = PlainName(*s_.device.sd1Label, "NO_LABEL");
+  if (!IsKnownVersionFileName(s_.device.versionFile) && !s_.device.versionFile.empty()) {
+    Note("the device's version file \"" + s_.device.versionFile +
+         "\" is none the simulator knows; the scenario's device has none");
+    s_.device.versionFile.clear();
   }
   for (const auto& [key, count] : corruptions_) {
     s_.faults.corruptCopies.push_back({key.first, key.second, count});
