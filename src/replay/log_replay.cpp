@@ -149,6 +149,16 @@ class Replayer {
     if (std::find(notes_.begin(), notes_.end(), line) == notes_.end()) notes_.push_back(line);
   }
   void VolumeListEnds();
+  // How long before it was seen something may have happened: since the wait's poll before,
+  // or since the wait began when it was seen at the first look.
+  uint32_t SeenWithin(uint32_t waited) const { return std::min(waited, waitPollMs_); }
+  // When it most likely happened: in the middle of that span. A replay that puts it there
+  // lands between the same two looks on any clock, the virtual one included.
+  uint32_t SeenAround(uint32_t ms, long long waited) const {
+    const uint32_t span = SeenWithin(static_cast<uint32_t>(std::clamp<long long>(waited, 0, UINT32_MAX)));
+    return ms - std::min(ms, span / 2);
+  }
+  static uint32_t Delay(uint32_t at, uint32_t since) { return at > since ? at - since : 0; }
   template <typename T>
   void SetOnce(std::optional<T>& field, std::optional<T> value, bool& done) {
     if (done) return;
@@ -159,6 +169,8 @@ class Replayer {
   Scenario& s_;
   std::vector<std::string>& notes_;
   int run_ = 0;
+  uint32_t waitStartMs_ = 0;
+  uint32_t waitPollMs_ = 0;
 
   // The volume list being read, and what the lists so far showed.
   bool inList_ = false;
@@ -209,7 +221,7 @@ void Replayer::VolumeListEnds() {
     }
     if (deviceRoots_.size() == 1 || v.root == deviceRoots_.front()) {
       if (!sd0SeenMs_) {
-        sd0SeenMs_ = listMs_;
+        sd0SeenMs_ = SeenAround(listMs_, listMs_ - std::min(listMs_, waitStartMs_));
         s_.device.label = v.label.value_or("");
         s_.device.removable = v.removable;
       }
@@ -263,8 +275,11 @@ void Replayer::Event(uint32_t ms, const std::string& text) {
     if (!nextSet_) {
       nextSet_ = true;
       const std::optional<long long> after = NumberAfter(text, "condition met after ");
-      s_.user.nextAfterMs =
-          after ? std::optional<uint32_t>(static_cast<uint32_t>(*after)) : std::nullopt;
+      s_.user.nextAfterMs = std::nullopt;
+      if (after) {
+        const uint32_t waited = static_cast<uint32_t>(std::clamp<long long>(*after, 0, UINT32_MAX));
+        s_.user.nextAfterMs = waited - SeenWithin(waited) / 2;
+      }
     }
     return;
   }
@@ -354,30 +369,36 @@ void Replayer::Event(uint32_t ms, const std::string& text) {
     }
     return;
   }
+  if (StartsWith(text, "wait started: ")) {
+    waitStartMs_ = ms;
+    waitPollMs_ = static_cast<uint32_t>(std::clamp<long long>(NumberAfter(text, ", poll ").value_or(0), 0, 600000));
+    return;
+  }
   if (StartsWith(text, "wait ended: ")) {
     const bool met = text.find(": condition met after ") != std::string::npos;
     const std::string what = text.substr(12, text.find(": ", 12) - 12);
+    const uint32_t at = met ? SeenAround(ms, NumberAfter(text, "condition met after ").value_or(0)) : ms;
     if (what == "device drive gone") {
-      if (met) goneMs_ = ms;
+      if (met) goneMs_ = at;
       SetOnce(s_.timing.restartDelayMs,
-              met ? std::optional<uint32_t>(ms - updateGoMs_) : std::nullopt, restartSet_);
+              met ? std::optional<uint32_t>(Delay(at, updateGoMs_)) : std::nullopt, restartSet_);
     } else if (what == "device drive back") {
       if (met) {
         restarted_ = true;
-        if (!rebootSet_) s_.timing.rebootDelayMs = ms - goneMs_;
+        if (!rebootSet_) s_.timing.rebootDelayMs = Delay(at, goneMs_);
         rebootSet_ = true;
       } else {
         Note("the device never came back after its restart; the scenario's device does after " +
              std::to_string(s_.timing.rebootDelayMs) + " ms");
       }
     } else if (what == "SD0 closed" && sd0Marked_) {
-      sd0ClosedMs_ = ms;
+      sd0ClosedMs_ = at;
       SetOnce(s_.timing.sd0CloseDelayMs,
-              met ? std::optional<uint32_t>(ms - sd0MarkerMs_) : std::nullopt, sd0CloseSet_);
+              met ? std::optional<uint32_t>(Delay(at, sd0MarkerMs_)) : std::nullopt, sd0CloseSet_);
     } else if (what == "SD1 opened") {
       if (met) {
         sd1Open_ = true;
-        sd1OpenedMs_ = ms;
+        sd1OpenedMs_ = at;
         copiesOnDrive_ = 0;
         if (sd1Root_.empty()) {
           sd1Root_ = currentDrive_;
@@ -391,14 +412,15 @@ void Replayer::Event(uint32_t ms, const std::string& text) {
         }
       }
       SetOnce(s_.timing.sd1OpenDelayMs,
-              met ? std::optional<uint32_t>(ms - sd0ClosedMs_) : std::nullopt, sd1OpenSet_);
+              met ? std::optional<uint32_t>(Delay(at, sd0ClosedMs_)) : std::nullopt, sd1OpenSet_);
     } else if (what == "SD1 writable") {
       SetOnce(s_.timing.sd1WritableDelayMs,
-              met ? std::optional<uint32_t>(ms - sd1OpenedMs_) : std::nullopt, sd1WritableSet_);
+              met ? std::optional<uint32_t>(Delay(at, sd1OpenedMs_)) : std::nullopt,
+              sd1WritableSet_);
     } else if (what == "firmware-upgrade device" && sd1Marked_ && !dfuSet_) {
       dfuSet_ = true;
       if (met) {
-        const uint32_t total = ms - sd1MarkerMs_;
+        const uint32_t total = Delay(at, sd1MarkerMs_);
         s_.timing.sd1CloseDelayMs = std::min<uint32_t>(s_.timing.sd1CloseDelayMs, total);
         s_.timing.dfuAppearsDelayMs = total - s_.timing.sd1CloseDelayMs;
       } else {
@@ -420,10 +442,15 @@ void Replayer::Event(uint32_t ms, const std::string& text) {
     const long long raw = NumberAfter(text, "() = ").value_or(0);
     const long long percent = NumberAfter(text, " (").value_or(0);
     if (!progressDone_) progress_.emplace_back(raw, percent);
-    if (!rateSet_ && percent > 0 && percent < 100 && ms > upgradeMs_) {
+    // The device's progress rises steadily from the start of the upgrade, rounded down: the
+    // smallest whole rate per second that reaches every value seen in its time.
+    if (!progressDone_ && percent > 0 && percent < 100 && ms > upgradeMs_) {
+      const long long elapsed = ms - upgradeMs_;
+      const long long rate = std::clamp<long long>((percent * 1000 + elapsed - 1) / elapsed, 1, 100);
+      if (!rateSet_ || rate > s_.timing.dfuProgressPerSecond) {
+        s_.timing.dfuProgressPerSecond = static_cast<uint32_t>(rate);
+      }
       rateSet_ = true;
-      const long long rate = (percent * 1000 + (ms - upgradeMs_) / 2) / (ms - upgradeMs_);
-      s_.timing.dfuProgressPerSecond = static_cast<uint32_t>(std::clamp<long long>(rate, 1, 100));
     }
     return;
   }

@@ -55,33 +55,37 @@ TEST(LogReplayTest, TheDeviceAsItsDrivesAndVersionFileShowedIt) {
 }
 
 // Each delay is measured from the program's action the device answered to the moment the
-// updater saw the answer.
+// answer most likely came: halfway between the updater's look that saw it and the look before.
 TEST(LogReplayTest, DelaysFromEachMarkerToTheAnswerSeen) {
   std::vector<std::string> notes;
   const Scenario s = Replay(Log({
       {1501, "Next button shown"},
+      {1501, "wait started: Next (limit 600000 ms, poll 200 ms)"},
       {2708, "wait ended: Next: condition met after 1207 ms"},
       {3000, "volume list changed: 1 volumes, device drive /m/V/"},
       {3000, "volume /m/V/ removable \"VANTEL3\": device drive"},
       {7000, "marker /m/V/files_cp_ok_pc written: ok"},
+      {7000, "wait started: SD0 closed (limit 60000 ms, poll 1000 ms)"},
       {8500, "wait ended: SD0 closed: condition met after 1500 ms"},
+      {8500, "wait started: SD1 opened (limit 60000 ms, poll 1000 ms)"},
       {9000, "volume list changed: 1 volumes, device drive /m/V1/"},
       {9000, "volume /m/V1/ removable \"VANTEL31\": device drive"},
       {9000, "wait ended: SD1 opened: condition met after 500 ms"},
       {9000, "wait ended: SD1 writable: time limit reached after 15001 ms"},
       {20000, "marker /m/V1/files_cp_ok_pc written: ok"},
+      {20000, "wait started: firmware-upgrade device (limit 240000 ms, poll 1000 ms)"},
       {21000, "wait ended: firmware-upgrade device: condition met after 1000 ms"},
       {21000, "library hidDfuUpgrade(\"x\", 1) = 0"},
       {23000, "library hidDfuGetProgress() = 23060 (20 %)"},
-      {24000, "library hidDfuGetProgress() = 23082 (42 %)"},
+      {25200, "library hidDfuGetProgress() = 23082 (42 %)"},
       {27000, "library hidDfuGetResult() = 3"},
   }, 1), notes);
-  EXPECT_EQ(s.user.nextAfterMs, 1207u);
-  EXPECT_EQ(s.timing.sd0CloseDelayMs, 1500u);
-  EXPECT_EQ(s.timing.sd1OpenDelayMs, 500u);
+  EXPECT_EQ(s.user.nextAfterMs, 1107u);
+  EXPECT_EQ(s.timing.sd0CloseDelayMs, 1000u);  // seen at 8500, the look before at 7500
+  EXPECT_EQ(s.timing.sd1OpenDelayMs, 750u);    // seen at the first look, 500 ms into the wait
   EXPECT_EQ(s.timing.sd1WritableDelayMs, std::nullopt);
   EXPECT_EQ(s.device.sd1Label, "VANTEL31");
-  EXPECT_EQ(s.timing.sd1CloseDelayMs + s.timing.dfuAppearsDelayMs.value_or(0), 1000u);
+  EXPECT_EQ(s.timing.sd1CloseDelayMs + s.timing.dfuAppearsDelayMs.value_or(0), 500u);
   EXPECT_EQ(s.timing.dfuProgressPerSecond, 10u);
   EXPECT_EQ(s.faults.dfuProgressStyle, ProgressStyle::kHighBits);
   EXPECT_EQ(s.faults.dfuProgressStuckAt, 42u);
