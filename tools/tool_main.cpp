@@ -129,6 +129,13 @@ std::string PackagePath(const std::string& dir, const char* name) {
   return path;
 }
 
+// The number N of "--run N" (1 = the newest kept log); 0 when it is not one.
+std::size_t RunNumber(const std::string& text) {
+  std::size_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec != std::errc() || end != text.data() + text.size() ? 0 : value;
+}
+
 int ShowLog(const ParsedArgs& parsed, ToolServices& services, std::ostream& out,
             std::ostream& err) {
   const bool list = parsed.options.count("--list") != 0;
@@ -155,13 +162,10 @@ int ShowLog(const ParsedArgs& parsed, ToolServices& services, std::ostream& out,
   }
   std::size_t index = 1;
   if (run != parsed.options.end()) {
-    const std::string& text = run->second;
-    std::size_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value == 0) {
-      return UsageError(err, "--run needs a number from the list of --list, not '" + text + "'");
+    index = RunNumber(run->second);
+    if (index == 0) {
+      return UsageError(err, "--run needs a number from the list of --list, not '" + run->second + "'");
     }
-    index = value;
   }
   if (logs.empty()) return Failure(err, "no logs in " + folder);
   if (index > logs.size()) {
@@ -174,13 +178,6 @@ int ShowLog(const ParsedArgs& parsed, ToolServices& services, std::ostream& out,
   }
   out << text;
   return kToolSuccess;
-}
-
-// The number N of "--run N" (1 = the newest kept log); 0 when it is not one.
-std::size_t RunNumber(const std::string& text) {
-  std::size_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec != std::errc() || end != text.data() + text.size() ? 0 : value;
 }
 
 int Replay(const ParsedArgs& parsed, ToolServices& services, std::ostream& out,
