@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <tuple>
 
@@ -192,7 +191,6 @@ class Replayer {
   bool sd0Marked_ = false, sd1Open_ = false, sd1Marked_ = false, restarted_ = false;
   bool restartSet_ = false, rebootSet_ = false, sd0CloseSet_ = false, sd1OpenSet_ = false,
        sd1WritableSet_ = false, dfuSet_ = false, nextSet_ = false, rateSet_ = false;
-  std::optional<uint32_t> nextShownMs_;
   std::string sd1Root_;
   int copiesOnDrive_ = 0;
 
@@ -265,10 +263,6 @@ void Replayer::Event(uint32_t ms, const std::string& text) {
       s_.package.targetVersion = text.substr(t + 18, b - t - 18);
       s_.package.btVersion = text.substr(b + 22, text.size() - b - 23);
     }
-    return;
-  }
-  if (text == "Next button shown") {
-    nextShownMs_ = ms;
     return;
   }
   if (StartsWith(text, "wait ended: Next: ")) {
