@@ -124,11 +124,17 @@ std::string VolumeName(const std::string& root) {
 }
 
 // The path inside the drive whose root begins it, as a pattern that matches it on any root.
+// The simulator matches paths with "/" between names, on Windows too.
 std::string PatternOnDrive(const std::string& path, const std::vector<std::string>& roots) {
+  std::string inside = FileName(path);
   for (const std::string& root : roots) {
-    if (StartsWith(path, root)) return "*/" + path.substr(root.size());
+    if (StartsWith(path, root)) {
+      inside = path.substr(root.size());
+      break;
+    }
   }
-  return "*/" + FileName(path);
+  std::replace(inside.begin(), inside.end(), '\\', '/');
+  return "*/" + inside;
 }
 
 // What is wrong with the run, kept per kind and path so that repeats become counts.

@@ -36,6 +36,7 @@ TEST(LogReplayTest, TheDeviceAsItsDrivesAndVersionFileShowedIt) {
       {3310, "volume E:\\ removable \"VO3\": device drive"},
       {7311, "device version file E:\\vo3_ver2 (10 bytes): "
              "\"{\"model\":\"VO3\",\"fw\":\"3.1\",\"bt\":\"vt-bt-1\",\"df\":\"uart\"}\\r\\n\""},
+      {9000, "read back E:\\locale_temp\\en\\a.txt: differs from the package after 0 equal bytes"},
   }), notes);
   EXPECT_EQ(s.package.targetVersion, "4.0.0");
   EXPECT_EQ(s.package.btVersion, "040000-001");
@@ -51,6 +52,9 @@ TEST(LogReplayTest, TheDeviceAsItsDrivesAndVersionFileShowedIt) {
   EXPECT_EQ(s.device.extraVolumes[0].label, "VANTEL3");
   EXPECT_FALSE(s.device.extraVolumes[0].removable);
   EXPECT_EQ(s.device.extraVolumes[1].label, std::nullopt);
+  // A Windows path on the drive, as the simulator matches it.
+  ASSERT_EQ(s.faults.corruptCopies.size(), 1u);
+  EXPECT_EQ(s.faults.corruptCopies[0].pathPattern, "*/locale_temp/en/a.txt");
   EXPECT_TRUE(notes.empty());
 }
 
