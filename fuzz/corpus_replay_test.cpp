@@ -28,6 +28,7 @@ const std::map<std::string, FuzzTarget>& Targets() {
       {"mountinfo", FuzzMountInfo},
       {"udev_label", FuzzUdevLabel},
       {"scenario", FuzzScenario},
+      {"run_log", FuzzRunLog},
   };
   return targets;
 }

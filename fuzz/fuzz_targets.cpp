@@ -9,6 +9,9 @@
 #include "formats/device_version_file.h"
 #include "formats/package_version_file.h"
 #include "platform/linux_volume_source.h"
+#include "replay/log_replay.h"
+#include "replay/run_log_reader.h"
+#include "replay/scenario_document.h"
 #include "sim/scenario.h"
 
 namespace vantel3 {
@@ -185,6 +188,33 @@ int FuzzScenario(const uint8_t* data, std::size_t size) {
   std::string againError;
   if (ParseScenario(json, again, againError) != parsed || againError != error) {
     return Fail("ParseScenario is not deterministic");
+  }
+  return 0;
+}
+
+int FuzzRunLog(const uint8_t* data, std::size_t size) {
+  const std::string_view text = AsText(data, size);
+  std::vector<LoggedEvent> events;
+  std::string error;
+  const int read = ReadRunLogText(text, events, error);
+  if (read != 0 && read != 1) return Fail("ReadRunLogText result not 0 or 1");
+  if (read == 0) {
+    if (error.empty() || error.find('\n') != std::string::npos) {
+      return Fail("a refused log without its one line of reason");
+    }
+    return 0;
+  }
+  Scenario scenario;
+  std::vector<std::string> notes;
+  if (ReplayRunLog(events, scenario, notes, error) == 0) {
+    if (error.empty()) return Fail("a refused replay without a reason");
+    return 0;
+  }
+  // Whatever the log held, the scenario written for it is one the simulator reads.
+  const std::string document = FormatScenario(scenario);
+  Scenario read_back;
+  if (ParseScenario(document, read_back, error) != 1) {
+    return Fail("the replayed scenario does not read back");
   }
   return 0;
 }

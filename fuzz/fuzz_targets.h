@@ -43,4 +43,8 @@ int FuzzUdevLabel(const uint8_t* data, std::size_t size);
 // why, and the same document gives the same answer twice.
 int FuzzScenario(const uint8_t* data, std::size_t size);
 
+// An updater's run log through ReadRunLogText and ReplayRunLog: a refused log gets one line
+// of reason, and the scenario written for an accepted one reads back with ParseScenario.
+int FuzzRunLog(const uint8_t* data, std::size_t size);
+
 }  // namespace vantel3

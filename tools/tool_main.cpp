@@ -17,6 +17,9 @@
 #include "platform/log_files.h"
 #include "platform/path_limit.h"
 #include "platform/process.h"
+#include "replay/log_replay.h"
+#include "replay/run_log_reader.h"
+#include "replay/scenario_document.h"
 #include "workflow/transfer_tables.h"
 
 namespace vantel3 {
@@ -62,6 +65,10 @@ constexpr const char* kHelpText =
     "  log [--list | --run N | --path]\n"
     "      Print the log of the updater's last run; --list: the kept runs, newest first,\n"
     "      numbered for --run; --run N: the log of run N of that list; --path: the folder.\n"
+    "  replay (LOG | --run N) [--out SCENARIO]\n"
+    "      Write the simulator scenario that plays the run in LOG (or in kept run N of\n"
+    "      log --list) again; to SCENARIO, else to the output. One note per thing the\n"
+    "      simulator cannot play as the log shows it.\n"
     "  list-drives [--root DIR]\n"
     "      List the mounted volumes and name the one the updater takes as the device drive\n"
     "      (with --root, from a captured tree DIR/proc, DIR/sys, DIR/run/udev/data).\n"
@@ -125,6 +132,13 @@ std::string PackagePath(const std::string& dir, const char* name) {
   return path;
 }
 
+// The number N of "--run N" (1 = the newest kept log); 0 when it is not one.
+std::size_t RunNumber(const std::string& text) {
+  std::size_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec != std::errc() || end != text.data() + text.size() ? 0 : value;
+}
+
 int ShowLog(const ParsedArgs& parsed, ToolServices& services, std::ostream& out,
             std::ostream& err) {
   const bool list = parsed.options.count("--list") != 0;
@@ -151,13 +165,10 @@ int ShowLog(const ParsedArgs& parsed, ToolServices& services, std::ostream& out,
   }
   std::size_t index = 1;
   if (run != parsed.options.end()) {
-    const std::string& text = run->second;
-    std::size_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value == 0) {
-      return UsageError(err, "--run needs a number from the list of --list, not '" + text + "'");
+    index = RunNumber(run->second);
+    if (index == 0) {
+      return UsageError(err, "--run needs a number from the list of --list, not '" + run->second + "'");
     }
-    index = value;
   }
   if (logs.empty()) return Failure(err, "no logs in " + folder);
   if (index > logs.size()) {
@@ -169,6 +180,53 @@ int ShowLog(const ParsedArgs& parsed, ToolServices& services, std::ostream& out,
     return Failure(err, "cannot read " + folder + "/" + logs[index - 1]);
   }
   out << text;
+  return kToolSuccess;
+}
+
+int Replay(const ParsedArgs& parsed, ToolServices& services, std::ostream& out,
+           std::ostream& err) {
+  const auto run = parsed.options.find("--run");
+  const bool byRun = run != parsed.options.end();
+  if (parsed.positional.size() != (byRun ? 0u : 1u)) {
+    return UsageError(err, "replay needs one LOG or --run N");
+  }
+  std::string path;
+  if (byRun) {
+    const std::size_t index = RunNumber(run->second);
+    if (index == 0) {
+      return UsageError(err, "--run needs a number from the list of --list, not '" + run->second + "'");
+    }
+    const std::string& folder = services.logFolder;
+    if (folder.empty()) return Failure(err, "this system names no log folder (is HOME set?)");
+    std::vector<std::string> logs = ListRunLogs(folder);
+    std::reverse(logs.begin(), logs.end());  // newest first, as log --list numbers them
+    if (index > logs.size()) {
+      return Failure(err, "there is no run " + std::to_string(index) + "; " +
+                              std::to_string(logs.size()) + " are kept (see log --list)");
+    }
+    path = folder + "/" + logs[index - 1];
+  } else {
+    path = parsed.positional[0];
+  }
+  std::string text;
+  if (!ReadLogFile(path, kMaxLogBytesShown, text)) return Failure(err, "cannot read " + path);
+  std::vector<LoggedEvent> events;
+  std::string error;
+  Scenario scenario;
+  std::vector<std::string> notes;
+  if (!ReadRunLogText(text, events, error) || !ReplayRunLog(events, scenario, notes, error)) {
+    return Failure(err, path + ": " + error);
+  }
+  for (const std::string& note : notes) err << kErrorPrefix << "note: " << note << "\n";
+  const std::string document = FormatScenario(scenario);
+  const auto target = parsed.options.find("--out");
+  if (target == parsed.options.end()) {
+    out << document;
+    return kToolSuccess;
+  }
+  std::error_code ec = services.fs.WriteFile(target->second, document);
+  if (!ec) ec = services.fs.FlushFile(target->second);
+  if (ec) return Failure(err, "cannot write " + target->second + ": " + ec.message());
   return kToolSuccess;
 }
 
@@ -370,6 +428,7 @@ int RunTool(const std::vector<std::string>& args, ToolServices& services, std::o
   const std::map<std::string, std::set<std::string>> valueOptions = {
       {"write-version", {"--target", "--bt"}}, {"read-version", {}},        {"check-package", {}},
       {"inspect-device", {"--bt-version"}},    {"list-drives", {"--root"}}, {"log", {"--run"}},
+      {"replay", {"--run", "--out"}},
   };
   if (command == "log") {
     // Flags without a value; ParseCommandArgs takes only options with one.
@@ -395,6 +454,7 @@ int RunTool(const std::vector<std::string>& args, ToolServices& services, std::o
   if (!wrong.empty()) return UsageError(err, wrong);
 
   if (command == "log") return ShowLog(parsed, services, out, err);
+  if (command == "replay") return Replay(parsed, services, out, err);
   if (command == "write-version") return WriteVersion(parsed, services, err);
   if (command == "read-version") return ReadVersion(parsed, services, out, err);
   if (command == "check-package") return CheckPackage(parsed, services, out, err);

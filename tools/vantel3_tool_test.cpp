@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "formats/package_version_file.h"
 #include "platform/native_file_system.h"
 #include "platform/native_library_loader.h"
+#include "sim/scenario.h"
 #include "tool_main.h"
 
 namespace vantel3 {
@@ -358,6 +360,53 @@ TEST_F(ToolTest, LogPrintsTheLastRunListsTheKeptOnesShowsOneByNumberAndNamesTheF
   services_.logFolder = dir_.Path("none").string();
   EXPECT_EQ(Run({"log"}), kToolFailure);
   EXPECT_EQ(Err(), "vantel3-tool: error: no logs in " + services_.logFolder + "\n");
+}
+
+// A kept log, or a file named on the command line, becomes the scenario of its run; a log that
+// is damaged or cut is one line and status 1, never a scenario of a run that did not happen.
+TEST_F(ToolTest, ReplayWritesTheScenarioOfALogOrRefusesItInOneLine) {
+  const std::filesystem::path folder = dir_.Path("log");
+  std::filesystem::create_directory(folder);
+  const std::string log =
+      "2026-12-11T16:55:23.123Z         0 program vantel3-updater 1.0.0\n"
+      "2026-12-11T16:55:23.123Z         0 run 1 started\n"
+      "2026-12-11T16:55:23.123Z         5 copy /p/a -> /m/V/a: FAILED: Stale file handle\n"
+      "2026-12-11T16:55:23.123Z         6 message box: LOCALE transfer failed.\n"
+      "2026-12-11T16:55:23.123Z         7 exit status 1\n";
+  WriteBytes(folder / "2026-12-10T09-00-00.000Z.log", log);
+  WriteBytes(folder / "2026-12-11T16-55-23.123Z.log", log.substr(0, log.size() - 5));
+  services_.logFolder = folder.string();
+
+  EXPECT_EQ(Run({"replay", "--run", "2", "--out", At("field.json")}), kToolSuccess);
+  EXPECT_EQ(Out(), "");
+  // The failure the simulator cannot give as the log shows it: one note.
+  EXPECT_EQ(Err().rfind("vantel3-tool: note: a copy failed with \"Stale file handle\"", 0), 0u);
+  const std::string notes = Err();
+  EXPECT_EQ(std::count(notes.begin(), notes.end(), '\n'), 1);
+  Scenario scenario;
+  std::string error;
+  ASSERT_EQ(LoadScenarioFile(fs_, At("field.json"), scenario, error), 1) << error;
+  EXPECT_EQ(scenario.expect.messages, std::vector<std::string>{"LOCALE transfer failed."});
+  EXPECT_EQ(scenario.faults.fileFaults.size(), 1u);
+
+  EXPECT_EQ(Run({"replay", (folder / "2026-12-10T09-00-00.000Z.log").string()}), kToolSuccess);
+  EXPECT_EQ(Out(), ReadBytes(At("field.json")));
+
+  const std::string cut = (folder / "2026-12-11T16-55-23.123Z.log").string();
+  EXPECT_EQ(Run({"replay", "--run", "1"}), kToolFailure);
+  EXPECT_EQ(Err(), "vantel3-tool: error: " + cut + ": line 5: cut off before its end (a truncated log?)\n");
+  EXPECT_EQ(Out(), "");
+  EXPECT_EQ(Run({"replay", At("missing.log")}), kToolFailure);
+  EXPECT_EQ(Run({"replay", "--run", "3"}), kToolFailure);
+  for (const std::vector<std::string>& wrong : {std::vector<std::string>{"replay"},
+                                                {"replay", "a.log", "--run", "1"},
+                                                {"replay", "a.log", "b.log"},
+                                                {"replay", "--run", "0"},
+                                                {"replay", "--out"},
+                                                {"replay", "a.log", "--frob", "x"}}) {
+    EXPECT_EQ(Run(wrong), kToolUsageError) << wrong.back();
+    EXPECT_EQ(Out(), "");
+  }
 }
 
 }  // namespace

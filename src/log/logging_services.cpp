@@ -29,6 +29,10 @@ bool IsDeviceVersionFileName(const std::string& name) {
   return false;
 }
 
+bool IsFirstGenerationVersionFileName(const std::string& name) {
+  return name == kVersionFileVo3Gen1 || name == kVersionFileRu3rGen1 || name == kVersionFileVtGen1;
+}
+
 std::string DescribeVolume(const Volume& volume) {
   return volume.root + " " + (volume.removable ? "removable" : "fixed") + " " +
          (volume.label ? "\"" + *volume.label + "\"" : std::string("(no label)"));
@@ -45,6 +49,14 @@ bool SameVolumes(const std::vector<Volume>& a, const std::vector<Volume>& b) {
 }
 
 }  // namespace
+
+bool LoggingFileSystem::Exists(const Path& path) {
+  const bool exists = target().Exists(path);
+  if (exists && IsFirstGenerationVersionFileName(path.filename().string())) {
+    log_.Event("device first-generation version file " + path.string() + " found");
+  }
+  return exists;
+}
 
 std::error_code LoggingFileSystem::CreateDirectory(const Path& path) {
   const std::error_code ec = target().CreateDirectory(path);

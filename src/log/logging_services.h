@@ -21,6 +21,9 @@ class LoggingFileSystem final : public ForwardingFileSystem {
   LoggingFileSystem(FileSystem& target, EventLog& log, Clock& clock)
       : ForwardingFileSystem(target), log_(log), clock_(clock) {}
 
+  // A first-generation version file found on the device names its kind (model and
+  // generation), which nothing else in the log tells apart.
+  bool Exists(const Path& path) override;
   std::error_code CreateDirectory(const Path& path) override;
   std::error_code RemoveDirectory(const Path& path) override;
   std::error_code RemoveFile(const Path& path) override;

@@ -205,7 +205,10 @@ int RunUntilDone(RunSession& session, UpdateContext& context, StepUi& ui,
   for (std::size_t run = 0;; ++run) {
     const int result = session.RunOnce(context, ui);
     const bool retry = endAction() == EndAction::kRetry && wantsRetry(run);
-    if (!retry) return result == 0 ? kExitSuccess : kExitFailureEnd;
+    if (!retry) {
+      session.log().Notice("Exit");
+      return result == 0 ? kExitSuccess : kExitFailureEnd;
+    }
     session.PrepareRetry();
   }
 }

@@ -47,7 +47,10 @@ LoggedRun RunLogged(PlatformTestDir& dir, const std::string& scenarioJson,
   EXPECT_EQ(session->BindLibrary(context.dfuApi, warning), 1);
   testing::RecordingStepUi ui(*session->virtualClock(), context);
   run.exitStatus = RunUntilDone(
-      *session, context, ui, [&ui] { return ui.endAction; }, [](std::size_t) { return false; });
+      *session, context, ui, [&ui] { return ui.endAction; },
+      [&session](std::size_t n) {
+        return session->scriptedUser()->AnswerForRun(n) == EndAnswer::kRetry;
+      });
   session->LogExit(run.exitStatus);
   run.logPath = session->logPath();
   run.screen = ui.Lines();
@@ -136,6 +139,7 @@ TEST(SessionLogTest, ASuccessfulRunTellsEachStepWaitCopyMarkerAndLibraryCallToTh
                              "step ended: RunMainUpdate = 0",
                              "end button: \"Exit\" (Exit)",
                              "run 1 ended: success end",
+                             "Exit",
                              "exit status 0",
                          });
   EXPECT_EQ(CountEvents(run.log, "message box"), 0);
@@ -163,10 +167,35 @@ TEST(SessionLogTest, AFailedRunNamesTheFailingCopyTheMessageAndTheStepThatEnded)
                              "step ended: RunMainUpdate = -1",
                              "end button: \"Retry\" (Retry)",
                              "run 1 ended: failure end",
+                             "Exit",
                              "exit status 1",
                          });
   // No marker after the failure: SD1 never got its "files_cp_ok_pc".
   EXPECT_EQ(CountEvents(run.log, "files_cp_ok_pc written"), 1);
+}
+
+// What a replay of the log needs to rebuild the device: which first-generation file it had
+// (the three name different models), and the user's answer at each end view.
+TEST(SessionLogTest, TellsTheFirstGenerationFileAndEachAnswerAtTheEnd) {
+  for (const char* name : {"vo3_ver", "ru3r_ver", "vt_ver"}) {
+    SCOPED_TRACE(name);
+    PlatformTestDir dir;
+    const LoggedRun run = RunLogged(
+        dir, std::string(R"({"device": {"versionFile": ")") + name +
+                 R"("}, "timing": {"restartDelayMs": null}, "user": {"endAnswers": ["retry"]}})");
+    EXPECT_EQ(run.exitStatus, kExitFailureEnd);
+    ExpectInOrder(run.log, {
+                               "device first-generation version file ",
+                               "update_go written",
+                               "run 1 ended: failure end",
+                               "Retry",
+                               "run 2 started",
+                               "run 2 ended: failure end",
+                               "Exit",
+                               "exit status 1",
+                           });
+    EXPECT_GT(CountEvents(run.log, std::string("/") + name + " found"), 0);
+  }
 }
 
 TEST(SessionLogTest, ALogFolderThatCannotBeMadeChangesNothingAboutTheRun) {

@@ -1,0 +1,208 @@
+#include "replay/log_replay.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "replay/scenario_document.h"
+
+namespace vantel3 {
+namespace {
+
+// A run log's events as the updater writes them, from the start to the exit status; each
+// case adds what it is about in between.
+std::vector<LoggedEvent> Log(std::vector<LoggedEvent> middle, int exitStatus = 0) {
+  std::vector<LoggedEvent> events = {{0, "program vantel3-updater 1.0.0"}, {0, "run 1 started"}};
+  events.insert(events.end(), middle.begin(), middle.end());
+  events.push_back({99999, "exit status " + std::to_string(exitStatus)});
+  return events;
+}
+
+Scenario Replay(const std::vector<LoggedEvent>& events, std::vector<std::string>& notes) {
+  Scenario scenario;
+  std::string error;
+  EXPECT_EQ(ReplayRunLog(events, scenario, notes, error), 1) << error;
+  return scenario;
+}
+
+TEST(LogReplayTest, TheDeviceAsItsDrivesAndVersionFileShowedIt) {
+  std::vector<std::string> notes;
+  const Scenario s = Replay(Log({
+      {0, "package C:\\pkg: target version \"4.0.0\", Bluetooth version \"040000-001\""},
+      {3310, "volume list changed: 3 volumes, device drive E:\\"},
+      {3310, "volume C:\\ fixed \"VANTEL3\": passed over: not removable"},
+      {3310, "volume D:\\ removable (no label): passed over: no label"},
+      {3310, "volume E:\\ removable \"VO3\": device drive"},
+      {7311, "device version file E:\\vo3_ver2 (10 bytes): "
+             "\"{\"model\":\"VO3\",\"fw\":\"3.1\",\"bt\":\"vt-bt-1\",\"df\":\"uart\"}\\r\\n\""},
+      {9000, "read back E:\\locale_temp\\en\\a.txt: differs from the package after 0 equal bytes"},
+  }), notes);
+  EXPECT_EQ(s.package.targetVersion, "4.0.0");
+  EXPECT_EQ(s.package.btVersion, "040000-001");
+  EXPECT_EQ(s.device.label, "VO3");
+  EXPECT_TRUE(s.device.removable);
+  EXPECT_EQ(s.device.sd0AppearsAtMs, 3310u);
+  EXPECT_EQ(s.device.versionFile, "vo3_ver2");
+  EXPECT_EQ(s.device.versionText,
+            "{\"model\":\"VO3\",\"fw\":\"3.1\",\"bt\":\"vt-bt-1\",\"df\":\"uart\"}\r\n");
+  EXPECT_EQ(s.device.df, "uart");
+  ASSERT_EQ(s.device.extraVolumes.size(), 2u);
+  EXPECT_EQ(s.device.extraVolumes[0].name, "C_");
+  EXPECT_EQ(s.device.extraVolumes[0].label, "VANTEL3");
+  EXPECT_FALSE(s.device.extraVolumes[0].removable);
+  EXPECT_EQ(s.device.extraVolumes[1].label, std::nullopt);
+  // A Windows path on the drive, as the simulator matches it.
+  ASSERT_EQ(s.faults.corruptCopies.size(), 1u);
+  EXPECT_EQ(s.faults.corruptCopies[0].pathPattern, "*/locale_temp/en/a.txt");
+  EXPECT_TRUE(notes.empty());
+}
+
+// Each delay is measured from the program's action the device answered to the moment the
+// answer most likely came: halfway between the updater's look that saw it and the look before.
+TEST(LogReplayTest, DelaysFromEachMarkerToTheAnswerSeen) {
+  std::vector<std::string> notes;
+  const Scenario s = Replay(Log({
+      {1501, "Next button shown"},
+      {1501, "wait started: Next (limit 600000 ms, poll 200 ms)"},
+      {2708, "wait ended: Next: condition met after 1207 ms"},
+      {3000, "volume list changed: 1 volumes, device drive /m/V/"},
+      {3000, "volume /m/V/ removable \"VANTEL3\": device drive"},
+      {7000, "marker /m/V/files_cp_ok_pc written: ok"},
+      {7000, "wait started: SD0 closed (limit 60000 ms, poll 1000 ms)"},
+      {8500, "wait ended: SD0 closed: condition met after 1500 ms"},
+      {8500, "wait started: SD1 opened (limit 60000 ms, poll 1000 ms)"},
+      {9000, "volume list changed: 1 volumes, device drive /m/V1/"},
+      {9000, "volume /m/V1/ removable \"VANTEL31\": device drive"},
+      {9000, "wait ended: SD1 opened: condition met after 500 ms"},
+      {9000, "wait ended: SD1 writable: time limit reached after 15001 ms"},
+      {20000, "marker /m/V1/files_cp_ok_pc written: ok"},
+      {20000, "wait started: firmware-upgrade device (limit 240000 ms, poll 1000 ms)"},
+      {21000, "wait ended: firmware-upgrade device: condition met after 1000 ms"},
+      {21000, "library hidDfuUpgrade(\"x\", 1) = 0"},
+      {23000, "library hidDfuGetProgress() = 23060 (20 %)"},
+      {25200, "library hidDfuGetProgress() = 23082 (42 %)"},
+      {27000, "library hidDfuGetResult() = 3"},
+  }, 1), notes);
+  EXPECT_EQ(s.user.nextAfterMs, 1107u);
+  EXPECT_EQ(s.timing.sd0CloseDelayMs, 1000u);  // seen at 8500, the look before at 7500
+  EXPECT_EQ(s.timing.sd1OpenDelayMs, 750u);    // seen at the first look, 500 ms into the wait
+  EXPECT_EQ(s.timing.sd1WritableDelayMs, std::nullopt);
+  EXPECT_EQ(s.device.sd1Label, "VANTEL31");
+  EXPECT_EQ(s.timing.sd1CloseDelayMs + s.timing.dfuAppearsDelayMs.value_or(0), 500u);
+  EXPECT_EQ(s.timing.dfuProgressPerSecond, 10u);
+  EXPECT_EQ(s.faults.dfuProgressStyle, ProgressStyle::kHighBits);
+  EXPECT_EQ(s.faults.dfuProgressStuckAt, 42u);
+  EXPECT_EQ(s.expect.end, ExpectedEnd::kFailure);
+}
+
+TEST(LogReplayTest, FaultsAnswersAndMessages) {
+  std::vector<std::string> notes;
+  const Scenario s = Replay(Log({
+      {3000, "volume list changed: 1 volumes, device drive /m/V/"},
+      {3000, "volume /m/V/ removable \"VANTEL3\": device drive"},
+      {7000, "rename /m/V/Music_temp -> /m/V/Music: FAILED: Device or resource busy"},
+      {7001, "rename /m/V/Music_temp -> /m/V/Music: FAILED: Device or resource busy"},
+      {7002, "copy /p/RU3R.bin -> /m/V/RU3R.bin: FAILED: Stale file handle"},
+      {7003, "read back /m/V/VO3Sboot.bin: differs from the package after 17 equal bytes"},
+      {7004, "message box: LOCALE transfer failed.\\nTry again."},
+      {7005, "run 1 ended: failure end"},
+      {7005, "Retry"},
+      {8000, "run 2 started"},
+      {9000, "message box: DAISY is missing."},
+      {9001, "Exit"},
+  }, 1), notes);
+  ASSERT_EQ(s.faults.fileFaults.size(), 2u);
+  EXPECT_EQ(s.faults.fileFaults[0].op, FsOp::kCopyFile);
+  EXPECT_EQ(s.faults.fileFaults[0].pathPattern, "*/RU3R.bin");
+  EXPECT_EQ(s.faults.fileFaults[0].error, std::make_error_code(std::errc::io_error));
+  EXPECT_EQ(s.faults.fileFaults[1].op, FsOp::kRename);
+  EXPECT_EQ(s.faults.fileFaults[1].pathPattern, "*/Music_temp");
+  EXPECT_EQ(s.faults.fileFaults[1].times, 2u);
+  ASSERT_EQ(s.faults.corruptCopies.size(), 1u);
+  EXPECT_EQ(s.faults.corruptCopies[0].pathPattern, "*/VO3Sboot.bin");
+  EXPECT_EQ(s.faults.corruptCopies[0].offset, 17u);
+  EXPECT_EQ(s.user.endAnswers, (std::vector<EndAnswer>{EndAnswer::kRetry, EndAnswer::kExit}));
+  EXPECT_EQ(s.expect.messages,
+            (std::vector<std::string>{"LOCALE transfer failed.\nTry again.", "DAISY is missing."}));
+  EXPECT_EQ(s.package.omit.count("Daisy"), 1u);
+  // The one thing the simulator cannot give, said once.
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("Stale file handle"), std::string::npos);
+}
+
+TEST(LogReplayTest, AFirstGenerationDeviceAndItsRestart) {
+  std::vector<std::string> notes;
+  const Scenario s = Replay(Log({
+      {3000, "volume list changed: 1 volumes, device drive /m/V/"},
+      {3000, "volume /m/V/ removable \"VANTEL3\": device drive"},
+      {7000, "device first-generation version file /m/V/vt_ver found"},
+      {7000, "device /m/V/: model 2 (RU3R), generation 1, versionFile2Found 0, btUpdateNeeded 1"},
+      {7100, "marker /m/V/update_go written: ok"},
+      {9000, "wait ended: device drive gone: condition met after 1900 ms"},
+      {12000, "wait ended: device drive back: condition met after 3000 ms"},
+      {12000, "device /m/V/: model 2 (RU3R), generation 2, versionFile2Found 0, btUpdateNeeded 1"},
+      {12000, "device version file /m/V/ru3r_ver2 (8 bytes): \"{\"fw\":\"3.5.2\",\"bt\":\"b2\",\"df\":\"d2\"}\""},
+  }), notes);
+  EXPECT_EQ(s.device.versionFile, "vt_ver");
+  EXPECT_EQ(s.device.versionText, std::nullopt);
+  EXPECT_EQ(s.device.bt, "b2");
+  EXPECT_EQ(s.device.df, "d2");
+  EXPECT_EQ(s.timing.restartDelayMs, 1900u);
+  EXPECT_EQ(s.timing.rebootDelayMs, 3000u);
+  EXPECT_FALSE(s.faults.staysFirstGeneration);
+}
+
+TEST(LogReplayTest, ALogWithoutARunIsRefusedAndALibraryThatDidNotLoadIsReplayed) {
+  Scenario s;
+  std::vector<std::string> notes;
+  std::string error;
+  EXPECT_EQ(ReplayRunLog({{0, "program x"}, {0, "exit status 2"}}, s, notes, error), 0);
+  EXPECT_EQ(error, "the log shows no run of the update");
+
+  ASSERT_EQ(ReplayRunLog({{0, "program x"}, {0, "library /p/libhiddfu.so could not be bound"},
+                          {0, "exit status 255"}},
+                         s, notes, error),
+            1);
+  EXPECT_EQ(s.package.omit.count("libhiddfu.so"), 1u);
+  EXPECT_EQ(s.expect.end, ExpectedEnd::kLibraryNotBound);
+}
+
+// The written document reads back to the same scenario, knob for knob.
+TEST(ScenarioDocumentTest, ReadsBackToTheSameScenario) {
+  Scenario s;
+  s.description = "field run";
+  s.expect.end = ExpectedEnd::kFailure;
+  s.expect.messages = {"a\nb"};
+  s.device.versionFile = "";
+  s.device.versionText = std::string("x\r\n\x01", 4);
+  s.device.sd1Label = "B";
+  s.device.sd0AppearsAtMs.reset();
+  s.device.sd0Files["Music/a.mp3"] = "1";
+  s.device.extraVolumes.push_back({"C_", std::nullopt, true});
+  s.timing.sd1OpenDelayMs.reset();
+  s.timing.dfuProgressPerSecond = 7;
+  s.faults.dfuProgressStyle = ProgressStyle::kJumps;
+  s.faults.dfuProgressStuckAt = 42;
+  s.faults.vanishMidCopy = VanishMidCopy{SimDrive::kSd0, 3, 500};
+  s.faults.fileFaults.push_back({FsOp::kRename, "*/x", std::nullopt,
+                                 std::make_error_code(std::errc::permission_denied)});
+  s.faults.fileFaults.push_back({std::nullopt, "*", 2, std::make_error_code(std::errc::io_error)});
+  s.faults.corruptCopies.push_back({"*/y", 9, std::nullopt});
+  s.package.omit = {"Music", "brl"};
+  s.package.firmwareDfuBtVersion = "z";
+  s.program.faBinPresent = true;
+  s.user.nextAfterMs.reset();
+  s.user.endAnswers = {EndAnswer::kRetry, EndAnswer::kExit};
+
+  const std::string document = FormatScenario(s);
+  Scenario read;
+  std::string error;
+  ASSERT_EQ(ParseScenario(document, read, error), 1) << error << "\n" << document;
+  EXPECT_EQ(FormatScenario(read), document);
+  EXPECT_EQ(read.device.versionText, s.device.versionText);
+  EXPECT_EQ(read.faults.fileFaults[1].op, std::nullopt);
+}
+
+}  // namespace
+}  // namespace vantel3
