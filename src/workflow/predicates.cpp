@@ -77,6 +77,37 @@ Predicate IsDriveOrDfuDevicePresent(VolumeSource& volumes, const DfuApi& api, Ev
   };
 }
 
+namespace {
+
+// The firmware-upgrade device among the attached USB devices, logged like a library call.
+int SeeDfuDevice(UsbDeviceSource& usb, EventLog& log, PolledCallLog& seen) {
+  const int attached = usb.IsAttached(kDfuVendorId, kDfuProductId);
+  seen.Record(log, "(none bound): USB device 0a12:fffe attached", attached);
+  return attached;
+}
+
+}  // namespace
+
+Predicate DfuDevicePresence(const UpdateContext& context, UpdateServices& services) {
+  if (services.usbWithoutLibrary == nullptr)
+    return IsDfuDevicePresent(context.dfuApi, services.log);
+  return [&services, seen = PolledCallLog()](void*) mutable {
+    return SeeDfuDevice(*services.usbWithoutLibrary, services.log, seen);
+  };
+}
+
+Predicate DriveOrDfuDevicePresence(UpdateContext& context, UpdateServices& services) {
+  if (services.usbWithoutLibrary == nullptr) {
+    return IsDriveOrDfuDevicePresent(services.volumes, context.dfuApi, services.log);
+  }
+  return [&services, seen = PolledCallLog()](void* target) mutable {
+    auto& root = *static_cast<std::string*>(target);
+    root.clear();
+    if (FindDeviceDrive(services.volumes, root) != 0) return 1;
+    return SeeDfuDevice(*services.usbWithoutLibrary, services.log, seen);
+  };
+}
+
 Predicate IsNextPressed(const UpdateContext& context) {
   return [&context](void*) { return context.nextPressed.load() != 0 ? 1 : 0; };
 }

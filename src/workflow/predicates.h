@@ -22,6 +22,11 @@ Predicate IsDfuDevicePresent(const DfuApi& api, EventLog& log = NoEventLog());
 // device connects (the string stays empty).
 Predicate IsDriveOrDfuDevicePresent(VolumeSource& volumes, const DfuApi& api,
                                     EventLog& log = NoEventLog());
+// The two above for this run: the library's, or, when the run goes without the library
+// (services.usbWithoutLibrary), the same conditions with the firmware-upgrade device seen among
+// the attached USB devices instead of connected (nothing is opened or disconnected).
+Predicate DfuDevicePresence(const UpdateContext& context, UpdateServices& services);
+Predicate DriveOrDfuDevicePresence(UpdateContext& context, UpdateServices& services);
 // Context ignored. Holds once the Next button has been answered: clicked, or no click can
 // come any more (`kNextNeverAnswered`).
 Predicate IsNextPressed(const UpdateContext& context);

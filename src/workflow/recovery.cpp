@@ -21,11 +21,31 @@ int RestoreInterruptedDfu(UpdateContext& context, UpdateServices& services, Step
   return 0;
 }
 
+namespace {
+
+// The device's version file asks for a Bluetooth update over USB: a second-generation file
+// whose "bt" differs from the package's and whose "df" is not "uart".
+bool WantsBluetoothOverUsb(const UpdateContext& context, UpdateServices& services) {
+  int32_t needed = 0;
+  int32_t overUsb = 0;
+  int32_t found = 0;
+  ReadDeviceVersionFile(services.fs, context.deviceRoot, context.btVersion, needed, overUsb, found);
+  return found != 0 && needed != 0 && overUsb != 0;
+}
+
+}  // namespace
+
 void ApplyUartFallback(UpdateContext& context, UpdateServices& services) {
   const std::string marker = GetProgramMarkerPath(services.programPath);
-  if (!services.fs.Exists(marker)) return;
+  const bool markerFound = services.fs.Exists(marker);
+  // Without the library the updater cannot flash Bluetooth itself, so the device always
+  // gets it the way the marker would give it.
+  const bool withoutLibrary =
+      services.usbWithoutLibrary != nullptr && WantsBluetoothOverUsb(context, services);
+  if (!markerFound && !withoutLibrary) return;
   if (RewriteDeviceVersionDf(services.fs, context.deviceRoot) == 0) return;
-  if (services.fs.Exists(marker)) (void)services.fs.RemoveFile(marker);
+  if (withoutLibrary) services.log.Event("no library: \"df\" rewritten to \"uart\"");
+  if (markerFound && services.fs.Exists(marker)) (void)services.fs.RemoveFile(marker);
 }
 
 }  // namespace vantel3

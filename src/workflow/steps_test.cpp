@@ -274,5 +274,67 @@ TEST_F(StepsTest, UartFallbackRewritesOnlyWithTheMarkerAndThenRemovesIt) {
   EXPECT_TRUE(fs::exists(marker));
 }
 
+// Without the library the firmware-upgrade device is only seen among the USB devices, and a
+// Bluetooth update goes to the device ("df" rewritten to "uart") whenever one is needed.
+TEST_F(StepsTest, WithoutLibraryTheFirmwareUpgradeDeviceIsSeenButNeverOpened) {
+  StaticUsbDevices usb;
+  usb.attached = true;
+  services_.usbWithoutLibrary = &usb;
+  EXPECT_EQ(ConnectDevice(context_, services_, ui_), -2);
+  EXPECT_EQ(dfu_.connects, 0);
+  EXPECT_TRUE(ui_.events().empty());
+
+  usb.attached = false;
+  AttachDrive();
+  WriteText(dir_ / "drive" / "ru3r_ver2", "{\"bt\":\"vt-bt-old\",\"df\":\"usb\"}");
+  EXPECT_EQ(ConnectDevice(context_, services_, ui_), 0);
+  EXPECT_EQ(dfu_.connects, 0);
+  EXPECT_EQ(context_.btUpdateOverUsb, 0);  // rewritten before the file was read
+}
+
+TEST_F(StepsTest, WithoutLibraryDfIsRewrittenOnlyWhenTheBluetoothVersionsDiffer) {
+  struct Case {
+    const char* name;
+    const char* file;
+    bool withoutLibrary;
+    const char* after;  // nullptr: unchanged
+  };
+  const std::string same = "{\"bt\":\"vt-bt-030108-002-251124-114355\",\"df\":\"usb\"}";
+  const Case cases[] = {
+      {"versions differ", "{\"bt\":\"vt-bt-old\",\"df\":\"usb\"}", true,
+       "{\"bt\":\"vt-bt-old\",\"df\":\"uart\"}\r\n"},
+      {"versions equal", same.c_str(), true, nullptr},
+      {"already uart", "{\"bt\":\"vt-bt-old\",\"df\":\"UART\"}", true, nullptr},
+      {"with the library", "{\"bt\":\"vt-bt-old\",\"df\":\"usb\"}", false, nullptr},
+  };
+  StaticUsbDevices usb;
+  context_.btVersion = "030108-002-251124-114355";
+  context_.deviceRoot = DriveRoot();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir_ / "drive" / "vo3_ver2";
+    WriteText(file, c.file);
+    services_.usbWithoutLibrary = c.withoutLibrary ? &usb : nullptr;
+    ApplyUartFallback(context_, services_);
+    EXPECT_EQ(ReadText(file), c.after != nullptr ? c.after : c.file);
+  }
+}
+
+TEST_F(StepsTest, WithoutLibraryABluetoothUpdateThatMustGoOverUsbWritesNothing) {
+  StaticUsbDevices usb;
+  services_.usbWithoutLibrary = &usb;
+  context_.dfuApi = DfuApi{};
+  context_.deviceRoot = DriveRoot();
+  context_.model = 2;
+  context_.generation = 2;
+  context_.btUpdateNeeded = 1;
+  context_.btUpdateOverUsb = 1;  // a version file without "df": it could not be rewritten
+  EXPECT_EQ(RunMainUpdate(context_, services_, ui_), -1);
+  EXPECT_EQ(ui_.Lines("[error]"),
+            std::vector<std::string>{std::string("[error] ") + msg::kBluetoothNeedsLibrary});
+  EXPECT_TRUE(fs::is_empty(dir_ / "drive"));
+  EXPECT_FALSE(fs::exists(dir_ / "program" / "fa.bin"));
+}
+
 }  // namespace
 }  // namespace vantel3
