@@ -65,8 +65,8 @@ class MainUpdate {
     Progress(30);
 
     // The device closes its first drive and opens its system drive.
-    if (WaitFor(services_, "SD0 closed", &context_.deviceRoot, 60000, IsPathMissing(services_.fs),
-                1000) == 0) {
+    if (WaitFor(services_, "SD0 closed", &context_.deviceRoot, 60000,
+                IsDriveRootGone(services_.fs, services_.volumes), 1000) == 0) {
       return Fail(msg::kSd0NotClosed);
     }
     std::string systemDrive;

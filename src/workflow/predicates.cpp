@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "dfu/dfu_calls.h"
 #include "formats/device_drive.h"
@@ -116,6 +117,21 @@ Predicate IsPathMissing(FileSystem& fs) {
   return [&fs](void* context) {
     const auto* path = static_cast<const std::string*>(context);
     return path == nullptr || !fs.Exists(*path) ? 1 : 0;
+  };
+}
+
+Predicate IsDriveRootGone(FileSystem& fs, VolumeSource& volumes) {
+  return [&fs, &volumes](void* context) {
+    const auto* root = static_cast<const std::string*>(context);
+    if (root == nullptr || !fs.Exists(*root)) return 1;
+    const std::vector<Volume> mounted = volumes.ListVolumes();
+    // An empty list is one that could not be read (a system always has its own root
+    // mounted): the drive is not taken for gone on that.
+    if (mounted.empty()) return 0;
+    for (const Volume& volume : mounted) {
+      if (volume.root == *root) return 0;
+    }
+    return 1;
   };
 }
 

@@ -32,6 +32,10 @@ Predicate DriveOrDfuDevicePresence(UpdateContext& context, UpdateServices& servi
 Predicate IsNextPressed(const UpdateContext& context);
 // Context: const std::string* path. Holds when it is null or nothing exists there.
 Predicate IsPathMissing(FileSystem& fs);
+// Context: const std::string* root (a drive root with its trailing separator). Holds when the
+// drive is gone from there: nothing exists at the root, or no volume is mounted there any more
+// although its folder stays (a mount point from fstab, autofs or the user's own mount).
+Predicate IsDriveRootGone(FileSystem& fs, VolumeSource& volumes);
 // Context: const std::string* root. Holds when the drive accepts a folder.
 Predicate IsDriveWritablePredicate(FileSystem& fs);
 
