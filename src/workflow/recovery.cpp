@@ -1,5 +1,8 @@
 #include "workflow/recovery.h"
 
+#include <string>
+#include <vector>
+
 #include "formats/device_version_file.h"
 #include "formats/markers.h"
 #include "workflow/messages.h"
@@ -36,8 +39,13 @@ bool WantsBluetoothOverUsb(const UpdateContext& context, UpdateServices& service
 }  // namespace
 
 void ApplyUartFallback(UpdateContext& context, UpdateServices& services) {
-  const std::string marker = GetProgramMarkerPath(services.programPath);
-  const bool markerFound = services.fs.Exists(marker);
+  // A marker counts wherever it was left (another user's run through sudo, an earlier
+  // version's place), and once consumed it goes from every place.
+  std::vector<std::string> markers;
+  for (const std::string& path : GetProgramMarkerPaths(services.programPath)) {
+    if (services.fs.Exists(path)) markers.push_back(path);
+  }
+  const bool markerFound = !markers.empty();
   // Without the library the updater cannot flash Bluetooth itself, so the device always
   // gets it the way the marker would give it.
   const bool withoutLibrary =
@@ -45,7 +53,9 @@ void ApplyUartFallback(UpdateContext& context, UpdateServices& services) {
   if (!markerFound && !withoutLibrary) return;
   if (RewriteDeviceVersionDf(services.fs, context.deviceRoot) == 0) return;
   if (withoutLibrary) services.log.Event("no library: \"df\" rewritten to \"uart\"");
-  if (markerFound && services.fs.Exists(marker)) (void)services.fs.RemoveFile(marker);
+  for (const std::string& marker : markers) {
+    if (services.fs.Exists(marker)) (void)services.fs.RemoveFile(marker);
+  }
 }
 
 }  // namespace vantel3

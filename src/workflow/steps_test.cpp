@@ -336,5 +336,41 @@ TEST_F(StepsTest, WithoutLibraryABluetoothUpdateThatMustGoOverUsbWritesNothing) 
   EXPECT_FALSE(fs::exists(dir_ / "program" / "fa.bin"));
 }
 
+// A marker left in any place (a run through sudo, an earlier version's folder) is consumed,
+// and consumed from every place, so no later run repeats the fallback.
+TEST_F(StepsTest, UartFallbackConsumesTheMarkerFromEveryPlaceItMayBe) {
+  class TwoPlaces final : public ProgramPath {
+   public:
+    explicit TwoPlaces(fs::path dir) : dir_(std::move(dir)) {}
+    std::string ExecutablePath() override { return (dir_ / "state" / "vantel3-updater").string(); }
+    std::vector<std::string> EarlierMarkerPlaces() override {
+      return {(dir_ / "program" / "vantel3-updater").string()};
+    }
+
+   private:
+    fs::path dir_;
+  };
+  struct Case {
+    const char* name;
+    bool inState;
+    bool besideProgram;
+  };
+  TwoPlaces places(dir_);
+  UpdateServices services{clock_, fs_, volumes_, places, services_.packageDir};
+  context_.deviceRoot = DriveRoot();
+  const fs::path file = dir_ / "drive" / "ru3r_ver2";
+  for (const Case& c : {Case{"state folder", true, false}, Case{"beside the program", false, true},
+                        Case{"both", true, true}}) {
+    SCOPED_TRACE(c.name);
+    WriteText(file, "{\"df\":\"usb\"}");
+    if (c.inState) WriteText(dir_ / "state" / "fa.bin", "\x01");
+    if (c.besideProgram) WriteText(dir_ / "program" / "fa.bin", "\x01");
+    ApplyUartFallback(context_, services);
+    EXPECT_EQ(ReadText(file), "{\"df\":\"uart\"}\r\n");
+    EXPECT_FALSE(fs::exists(dir_ / "state" / "fa.bin"));
+    EXPECT_FALSE(fs::exists(dir_ / "program" / "fa.bin"));
+  }
+}
+
 }  // namespace
 }  // namespace vantel3
