@@ -29,6 +29,33 @@ class ProcSelfExePath final : public ProgramPath {
   std::string procRoot_;
 };
 
+#ifdef _WIN32
+// The program's path where its folder accepts files (as a program unpacked by the user does);
+// for a program installed where the user cannot write (/usr/bin), the same file name in the
+// user's state folder ($XDG_STATE_HOME, else ~/.local/state, + "/vantel3-updater/"), which it
+// creates. So "fa.bin" is always written somewhere the next run finds it, instead of being
+// lost silently.
+class UserWritableProgramPath final : public ProgramPath {
+ public:
+  struct Environment {
+    std::function<std::string()> executablePath;
+    std::function<bool(const std::string& folder)> isWritable;
+    std::function<std::string(const char* name)> getEnv;
+    std::function<bool(const std::string& folder)> createFolders;
+  };
+  UserWritableProgramPath();  // the real /proc/self/exe, access(2), getenv, mkdir -p
+  explicit UserWritableProgramPath(Environment environment)
+      : environment_(std::move(environment)) {}
+  // Resolved once: the marker must not move between the write and the next read.
+  std::string ExecutablePath() override;
+
+ private:
+  Environment environment_;
+  bool resolved_ = false;
+  std::string path_;
+};
+
+#else
 // "fa.bin" lives by one rule, whoever runs the program and from where: in the state folder of
 // the user at the desk ($XDG_STATE_HOME, else ~/.local/state, + "/vantel3-updater/", absolute
 // only; a relative $HOME gives way to the home in the user database). A run through sudo uses
@@ -66,6 +93,8 @@ class UserWritableProgramPath final : public ProgramPath {
   std::string program_;
   std::string path_;
 };
+
+#endif
 
 // A fixed path, for tests and the simulated device's workspace.
 class FixedProgramPath final : public ProgramPath {
