@@ -157,6 +157,7 @@ int main(int argc, char** argv) {
   add("WaitUntil/false_predicate", BenchWaitUntil);
   add("FindDeviceDrive/60_volumes", BenchFindDeviceDrive);
   add("UpdateWorker/simulated_50MB", BenchSimulatedUpdate);
+  add("UpdateWorker/simulated_50MB_no_verify", BenchSimulatedUpdateNoVerify);
   add("WindowStartup/offscreen", BenchWindowStartup);
   add("VerifiedCopy/small_files", BenchVerifiedCopySmallTree);
   add("VerifiedCopy/large_files", BenchVerifiedCopyLargeFiles);

@@ -206,4 +206,19 @@ const Trees& GetTmpfsTrees() {
   return trees;
 }
 
+// Drops the cached pages of every file below `root`, as `diff -r` must then read the copy
+// from the disk, like our check does.
+bool DropCachedPages(const std::string& root) {
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+  return !ec;
+}
+
 }  // namespace vantel3::bench

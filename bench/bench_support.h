@@ -58,6 +58,9 @@ void SyncPath(const std::string& path);
 
 // Removes a tree if present (setup and clean-up only, not measured).
 void RemoveAll(const std::string& path);
+// Drops the cached pages of every file below `root`, so that a later read (`diff -r`, our
+// read-back) comes from the disk. False when a file cannot be opened.
+bool DropCachedPages(const std::string& root);
 
 // Writes `count` files with sizes spread evenly at random between `minBytes` and `maxBytes`
 // (fixed seed), `filesPerFolder` to a folder, the folders nested `fanout` wide and two deep

@@ -14,6 +14,7 @@ void BenchDeleteTreeTmpfs(benchmark::State& state);
 void BenchWaitUntil(benchmark::State& state);
 void BenchFindDeviceDrive(benchmark::State& state);
 void BenchSimulatedUpdate(benchmark::State& state);
+void BenchSimulatedUpdateNoVerify(benchmark::State& state);
 void BenchWindowStartup(benchmark::State& state);
 // Copies read back before the hand-over (verify_bench.cpp).
 void BenchVerifiedCopySmallTree(benchmark::State& state);

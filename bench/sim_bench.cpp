@@ -1,5 +1,6 @@
 // The whole update on the simulated device and the virtual clock, with a 50 MB package:
-// its wall time against copying the same package with `cp -r` and `sync`. The device's
+// its wall time against copying the same package by hand with the same care (`cp -r`, `sync`,
+// and with copies read back also the copy's pages dropped and `diff -r`). The device's
 // waits cost no real time on the virtual clock, so what is left is the updater's own work,
 // which should be bounded by the copying itself.
 #include <cstdio>
@@ -76,8 +77,16 @@ bool RunUpdate(SimWorkspace& workspace, VirtualClock& clock, bool verifyCopies) 
   return UpdateWorker(context, services, ui) == 0;
 }
 
-void BenchSimulatedUpdate(benchmark::State& state) {
-  const std::string what = "Whole update, simulated device, virtual clock, 50 MB package";
+namespace {
+
+// The whole update against the same careful work by hand: with the copies read back, `cp -r`
+// of the package, `sync`, the copy's cached pages dropped and `diff -r`; without, `cp -r` and
+// `sync`.
+void SimulatedUpdateRow(benchmark::State& state, bool verify) {
+  const std::string what = std::string(
+                               "Whole update, simulated device, virtual clock, 50 MB "
+                               "package, ") +
+                           (verify ? "copies read back" : "--no-verify");
   const int repetitions = GetOptions().quick ? 1 : 3;
   for (auto _ : state) {
     std::vector<double> ours;
@@ -93,11 +102,16 @@ void BenchSimulatedUpdate(benchmark::State& state) {
           break;
         }
         const bool oursNow = (side == 0) == (i % 2 == 0);
+        const std::string package = workspace->packageDir();
         const std::string copy = GetOptions().scratch + "/package-copy";
         const double start = NowSeconds();
-        const bool ok = oursNow ? RunUpdate(*workspace, clock, true)
-                                : RunProgram({"cp", "-r", workspace->packageDir(), copy}) &&
-                                      RunProgram({"sync"});
+        bool ok = false;
+        if (oursNow) {
+          ok = RunUpdate(*workspace, clock, verify);
+        } else {
+          ok = RunProgram({"cp", "-r", package, copy}) && RunProgram({"sync"});
+          if (verify) ok = ok && DropCachedPages(copy) && RunProgram({"diff", "-r", package, copy});
+        }
         const double seconds = NowSeconds() - start;
         RemoveAll(copy);
         if (!ok) failed = true;
@@ -117,13 +131,26 @@ void BenchSimulatedUpdate(benchmark::State& state) {
     std::snprintf(text, sizeof text, " (%.1f MB)", static_cast<double>(packageBytes) / 1e6);
     row.what = what + text;
     row.ours = FormatSpread(ours);
-    row.alternative = "`cp -r` of the package + `sync`: " + FormatSpread(alternative);
+    row.alternative = (verify ? "`cp -r` of the package + `sync` + drop the copy's cached pages + "
+                                "`diff -r`: "
+                              : "`cp -r` of the package + `sync`: ") +
+                      FormatSpread(alternative);
     row.ratio = oursMedian / alternativeMedian;
     row.goal = 1.5;
     row.note = "median (range) of " + std::to_string(ours.size()) +
                " alternating runs, each in a fresh workspace";
     AddRow(row);
   }
+}
+
+}  // namespace
+
+void BenchSimulatedUpdate(benchmark::State& state) {
+  SimulatedUpdateRow(state, true);
+}
+
+void BenchSimulatedUpdateNoVerify(benchmark::State& state) {
+  SimulatedUpdateRow(state, false);
 }
 
 }  // namespace vantel3::bench

@@ -34,6 +34,11 @@ constexpr const char* kPackageOkText = "package OK";
 constexpr const char* kNotAFolderText = " is not a readable folder";
 constexpr const char* kFirmwareDfuMissingText =
     "There is no firmware.dfu (the Bluetooth firmware image).";
+// A Linux package without the library: the updater runs without it.
+constexpr const char* kNoLibraryNote =
+    "note: there is no libhiddfu.so; the updater runs without it and hands a Bluetooth update "
+    "to the device itself (a device stuck in firmware-upgrade mode needs the updater on "
+    "Windows)";
 constexpr const char* kMusicMissingNote =
     "note: there is no Music folder; the device keeps its own, or gets an empty one if it has "
     "none (this does not stop an update)";
@@ -306,7 +311,9 @@ int CheckPackage(const ParsedArgs& parsed, ToolServices& services, std::ostream&
 
   const std::string library = PackagePath(dir, kDfuLibraryFileName);
   DfuApi api;
-  if (!fs.Exists(library) || !BindDfuLibrary(services.loader, library, api)) {
+  if (!fs.Exists(library) && kDfuLibraryMayBeMissing) {
+    out << kNoLibraryNote << "\n";
+  } else if (!fs.Exists(library) || !BindDfuLibrary(services.loader, library, api)) {
     problem(kDfuLoadFailedMessage);
   }
 

@@ -179,7 +179,9 @@ TEST_F(ToolTest, CheckPackageNamesEachProblemOnItsOwnLine) {
       {"locale", "", "LOCALE is missing.\n"},
       {"brl", "", "There is no BRL.\n"},
       {"Daisy", "", "DAISY is missing.\n"},
+#ifdef _WIN32
       {kDfuLibraryFileName, "", "Could not load dfu libary.\n"},
+#endif
       {"firmware.dfu", "", "There is no firmware.dfu (the Bluetooth firmware image).\n"},
       {"version.bin", "", "version.bin is missing; " + defaults + "\n"},
       {"", "VTL\x01\xff\xff\xff\xff", "version.bin is no valid version file; " + defaults + "\n"},
@@ -203,7 +205,13 @@ TEST_F(ToolTest, CheckPackageOfAnEmptyFolderListsEverythingInOrder) {
             "LOCALE is missing.\n"
             "There is no BRL.\n"
             "DAISY is missing.\n"
+#ifdef _WIN32
             "Could not load dfu libary.\n"
+#else
+            "note: there is no libhiddfu.so; the updater runs without it and hands a Bluetooth "
+            "update to the device itself (a device stuck in firmware-upgrade mode needs the "
+            "updater on Windows)\n"
+#endif
             "version.bin is missing; the updater would use TARGET_VERSION 3.5.2 and BT_VERSION "
             "030108-002-251124-114355.\n"
             "There is no firmware.dfu (the Bluetooth firmware image).\n"
@@ -220,6 +228,19 @@ TEST_F(ToolTest, MissingMusicIsANoteOnly) {
             "it has none (this does not stop an update)\n"
             "package OK\n");
 }
+
+#ifndef _WIN32
+TEST_F(ToolTest, MissingLibraryIsANoteOnlyOnLinux) {
+  MakeCompletePackage("data");
+  std::filesystem::remove(dir_.Path(std::string("data/") + kDfuLibraryFileName));
+  EXPECT_EQ(Run({"check-package", At("data")}), kToolSuccess);
+  EXPECT_EQ(Out(),
+            "note: there is no libhiddfu.so; the updater runs without it and hands a Bluetooth "
+            "update to the device itself (a device stuck in firmware-upgrade mode needs the "
+            "updater on Windows)\n"
+            "package OK\n");
+}
+#endif
 
 TEST_F(ToolTest, CheckPackageReportsMissingVersionLinesAndAnIncompleteLibrary) {
   MakeCompletePackage("data");

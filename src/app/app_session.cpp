@@ -33,6 +33,7 @@ AppEnvironment AppSession::Environment() {
   environment.services = &session.services();
   environment.loader = &session.loader();
   environment.libraryPath = session.libraryPath();
+  environment.goWithoutLibrary = [&session] { return session.GoWithoutLibrary(); };
   environment.onLibraryBound = [&session](void* module) {
     if (session.AttachDevice(module) == 0) {
       std::fputs("vantel3-updater: the package's library does not take the simulated device\n",

@@ -45,11 +45,13 @@ int CVantel3UpdaterApp::InitInstance() {
 int CVantel3UpdaterApp::Start() {
   dialog_ = std::make_unique<CVantel3UpdaterDlg>();
   dialog_->OnInitDialog(context_.nextPressed);
-  if (BindDfuLibrary(*environment_.loader, environment_.libraryPath, context_.dfuApi) == 0) {
-    ShowFailureBox(dialog_.get(), QString::fromUtf8(kDfuLoadFailedMessage));
-    return -1;
+  if (!environment_.goWithoutLibrary || environment_.goWithoutLibrary() == 0) {
+    if (BindDfuLibrary(*environment_.loader, environment_.libraryPath, context_.dfuApi) == 0) {
+      ShowFailureBox(dialog_.get(), QString::fromUtf8(kDfuLoadFailedMessage));
+      return -1;
+    }
+    if (environment_.onLibraryBound) environment_.onLibraryBound(context_.dfuApi.module);
   }
-  if (environment_.onLibraryBound) environment_.onLibraryBound(context_.dfuApi.module);
   stepUi_ = std::make_unique<QtStepUi>(
       dialog_->Views(), [this] { RetryRun(); }, [this] { CloseApplication(); });
   workerUi_ = stepUi_.get();

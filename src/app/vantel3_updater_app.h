@@ -32,6 +32,9 @@ struct AppEnvironment {
   LibraryLoader* loader = nullptr;
   // "./data/libhiddfu.so" in a real run.
   std::filesystem::path libraryPath;
+  // Asked before the library is bound: nonzero when the runs go without it (a Linux package
+  // without one; nothing is bound then). May be empty: the library is always bound.
+  std::function<int()> goWithoutLibrary;
   // Called with the bound library's module before the first worker starts (the simulation
   // plugs its device in here); may be empty.
   std::function<void(void* module)> onLibraryBound;

@@ -1,5 +1,7 @@
 #include "formats/markers.h"
 
+#include <algorithm>
+
 #include <string_view>
 
 #include "platform/path_limit.h"
@@ -52,8 +54,9 @@ int WriteDeviceMarker(FileSystem& fs, std::string_view deviceRoot, DeviceMarker 
   return WriteFlushedDeviceMarker(fs, deviceRoot, marker);
 }
 
-std::string GetProgramMarkerPath(ProgramPath& programPath) {
-  const std::string program = programPath.ExecutablePath();
+namespace {
+
+std::string MarkerBeside(const std::string& program) {
   const std::size_t slash = program.rfind('/');
   const std::size_t backslash = program.rfind('\\');
   std::size_t separator = std::string::npos;
@@ -69,11 +72,30 @@ std::string GetProgramMarkerPath(ProgramPath& programPath) {
   return path;
 }
 
+}  // namespace
+
+std::string GetProgramMarkerPath(ProgramPath& programPath) {
+  return MarkerBeside(programPath.ExecutablePath());
+}
+
+std::vector<std::string> GetProgramMarkerPaths(ProgramPath& programPath) {
+  std::vector<std::string> paths;
+  auto add = [&paths](std::string path) {
+    if (!path.empty() && std::find(paths.begin(), paths.end(), path) == paths.end()) {
+      paths.push_back(std::move(path));
+    }
+  };
+  add(GetProgramMarkerPath(programPath));
+  for (const std::string& program : programPath.EarlierMarkerPlaces()) add(MarkerBeside(program));
+  return paths;
+}
+
 void WriteProgramMarker(FileSystem& fs, ProgramPath& programPath) {
   const std::string path = GetProgramMarkerPath(programPath);
   if (path.empty()) return;
   if (fs.WriteFile(path, kProgramMarkerContent)) return;
   (void)fs.FlushFile(path);
+  programPath.MarkerWritten(path);
 }
 
 }  // namespace vantel3

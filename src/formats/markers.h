@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/program_path.h"
@@ -45,8 +46,13 @@ inline constexpr const char* kProgramMarkerName = "fa.bin";
 // Empty when the path would exceed kMaxPathChars.
 std::string GetProgramMarkerPath(ProgramPath& programPath);
 
+// Every place "fa.bin" may be: GetProgramMarkerPath first, then the same name beside each of
+// programPath.EarlierMarkerPlaces(); without repeats or empty paths.
+std::vector<std::string> GetProgramMarkerPaths(ProgramPath& programPath);
+
 // Creates or replaces "fa.bin" with its one byte 0x01 and flushes it. Failures are silent;
-// nothing is written when GetProgramMarkerPath is empty.
+// nothing is written when GetProgramMarkerPath is empty. A written marker is reported to
+// programPath.MarkerWritten.
 void WriteProgramMarker(FileSystem& fs, ProgramPath& programPath);
 
 }  // namespace vantel3

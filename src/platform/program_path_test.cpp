@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/platform_test_dir.h"
 
@@ -36,45 +37,100 @@ TEST(ProcSelfExePathTest, TheRealProcGivesThisTestProgram) {
   EXPECT_TRUE(fs::is_regular_file(path));
 }
 
-TEST(UserWritableProgramPathTest,
-     MovesTheMarkerToTheUserStateFolderOnlyWhenTheProgramFolderIsReadOnly) {
+TEST(UserWritableProgramPathTest, TheMarkerLivesInTheDeskUsersStateFolderWhoeverRunsIt) {
   struct Case {
     const char* name;
-    bool programFolderWritable;
+    bool root;
+    std::string sudoUser;
     std::string xdgState;
     std::string home;
     bool canCreate;
     std::string expected;
+    std::vector<std::string> givenToUser;
   };
+  const std::string annaState = "/home/anna/.local/state/vantel3-updater/";
   const Case cases[] = {
-      {"unpacked by the user", true, "/s", "/home/anna", true, "/opt/v/vantel3-updater"},
-      {"installed, XDG state", false, "/s", "/home/anna", true,
-       "/s/vantel3-updater/vantel3-updater"},
-      {"installed, home", false, "", "/home/anna", true,
-       "/home/anna/.local/state/vantel3-updater/vantel3-updater"},
-      {"relative XDG state is ignored", false, "rel", "/home/anna", true,
-       "/home/anna/.local/state/vantel3-updater/vantel3-updater"},
-      {"no home", false, "", "", true, "/opt/v/vantel3-updater"},
-      {"state folder cannot be made", false, "/s", "/home/anna", false, "/opt/v/vantel3-updater"},
+      {"the user, XDG state",
+       false,
+       "",
+       "/s",
+       "/home/anna",
+       true,
+       "/s/vantel3-updater/vantel3-updater",
+       {}},
+      {"the user, home", false, "", "", "/home/anna", true, annaState + "vantel3-updater", {}},
+      {"relative XDG state is ignored",
+       false,
+       "",
+       "rel",
+       "/home/anna",
+       true,
+       annaState + "vantel3-updater",
+       {}},
+      {"relative HOME: the home in the user database",
+       false,
+       "",
+       "",
+       "anna",
+       true,
+       "/db/home/.local/state/vantel3-updater/vantel3-updater",
+       {}},
+      {"through sudo: the invoking user's folder, given to that user",
+       true,
+       "anna",
+       "/root/s",
+       "/root",
+       true,
+       annaState + "vantel3-updater",
+       {"/home/anna/.local/state/vantel3-updater", "/home/anna/.local/state", "/home/anna/.local",
+        annaState + "fa.bin"}},
+      {"root's own login",
+       true,
+       "",
+       "",
+       "/root",
+       true,
+       "/root/.local/state/vantel3-updater/vantel3-updater",
+       {}},
+      {"state folder cannot be made",
+       false,
+       "",
+       "/s",
+       "/home/anna",
+       false,
+       "/opt/v/vantel3-updater",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int lookups = 0;
+    std::vector<std::string> given;
     UserWritableProgramPath path({
         [&] {
           ++lookups;
           return std::string("/opt/v/vantel3-updater");
         },
-        [&](const std::string& folder) {
-          EXPECT_EQ(folder, "/opt/v/");
-          return c.programFolderWritable;
+        [&](const char* name) {
+          const std::string n = name;
+          return n == "HOME" ? c.home : n == "SUDO_USER" ? c.sudoUser : c.xdgState;
         },
-        [&](const char* name) { return std::string(name) == "HOME" ? c.home : c.xdgState; },
         [&](const std::string&) { return c.canCreate; },
+        [&](const std::string& user) {
+          return user == "anna" ? std::string("/home/anna") : std::string("/db/home");
+        },
+        [&] { return c.root; },
+        [&](const std::string& p) { given.push_back(p); },
     });
     EXPECT_EQ(path.ExecutablePath(), c.expected);
     EXPECT_EQ(path.ExecutablePath(), c.expected);
     EXPECT_EQ(lookups, 1);  // resolved once
+    // Where earlier versions wrote it (beside the program) is read too.
+    EXPECT_EQ(path.EarlierMarkerPlaces(), c.expected == "/opt/v/vantel3-updater"
+                                              ? std::vector<std::string>{}
+                                              : std::vector<std::string>{"/opt/v/vantel3-updater"});
+    std::string marker = c.expected.substr(0, c.expected.rfind('/') + 1) + "fa.bin";
+    path.MarkerWritten(marker);
+    EXPECT_EQ(given, c.givenToUser);
   }
 }
 

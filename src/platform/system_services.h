@@ -12,6 +12,7 @@
 #include "platform/library_loader.h"
 #include "platform/program_path.h"
 #include "platform/sleep_inhibitor.h"
+#include "platform/usb_devices.h"
 #include "platform/volume_source.h"
 
 namespace vantel3 {
@@ -27,6 +28,9 @@ class SystemServices {
   virtual ProgramPath& programPath() = 0;
   // Loads the package's firmware-upgrade library.
   virtual LibraryLoader& loader() = 0;
+  // The attached USB devices, where a run may go without the firmware-upgrade library (it
+  // then only sees the firmware-upgrade device); null where the library is always needed.
+  virtual UsbDeviceSource* usbDevices() { return nullptr; }
   // Keeps the computer awake during a run on a real device; holds nothing where the system
   // offers no lock.
   virtual SleepInhibitor& sleepLock() = 0;

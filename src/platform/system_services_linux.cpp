@@ -23,6 +23,7 @@ class LinuxSystemServices final : public SystemServices {
   VolumeSource& volumes() override { return volumes_; }
   ProgramPath& programPath() override { return programPath_; }
   LibraryLoader& loader() override { return loader_; }
+  UsbDeviceSource* usbDevices() override { return &usb_; }
   SleepInhibitor& sleepLock() override { return *sleepLock_; }
   std::string packageDir() const override { return "./data"; }
   std::string packageFile(const std::string& name) const override { return "./data/" + name; }
@@ -38,6 +39,7 @@ class LinuxSystemServices final : public SystemServices {
   LinuxVolumeSource volumes_;
   UserWritableProgramPath programPath_;
   DlLibraryLoader loader_;
+  SysfsUsbDevices usb_;
   std::unique_ptr<SleepInhibitor> sleepLock_;
 };
 

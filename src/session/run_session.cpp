@@ -129,6 +129,16 @@ int RunSession::HandOverToSibling(const std::vector<std::string>& args, int& sta
   return 1;
 }
 
+int RunSession::GoWithoutLibrary() {
+  if (!kDfuLibraryMayBeMissing) return 0;
+  UsbDeviceSource* usb = workspace_ != nullptr ? &workspace_->usbDevices() : system_.usbDevices();
+  // A library that is there but cannot be bound is still the failure it always was.
+  if (usb == nullptr || system_.fs().Exists(PathFromUtf8(libraryPath()))) return 0;
+  services_->usbWithoutLibrary = usb;
+  log_->Notice("library " + libraryPath() + " missing: " + kRunsWithoutLibraryNote);
+  return 1;
+}
+
 int RunSession::BindLibrary(DfuApi& api, std::string& warning) {
   if (workspace_ == nullptr && kOwnLibraryMachine != 0) {
     // A library this build cannot load is not tried: the log says what it is instead.

@@ -85,6 +85,10 @@ class RunSession {
   // sibling's exit status in `status` (the caller ends with it and shows nothing), else 0:
   // this process binds the library itself (always in a simulation and on Linux).
   [[nodiscard]] int HandOverToSibling(const std::vector<std::string>& args, int& status);
+  // Before BindLibrary: where a run may go without the library (Linux) and the package holds
+  // none, the runs go without it (UpdateServices::usbWithoutLibrary; the log says so):
+  // returns 1, and the front end binds nothing and says kRunsWithoutLibraryNote. Else 0.
+  [[nodiscard]] int GoWithoutLibrary();
   // Binds the package's library into `api`; in a simulation, plugs the simulated device into
   // it. Returns 1, or 0 when the library cannot be bound (the front end then shows
   // kDfuLoadFailedMessage and ends with kExitLibraryNotBound). `warning` is set when the

@@ -62,6 +62,7 @@ SimWorkspace::SimWorkspace(const Scenario& scenario, Clock& clock, std::string r
       killFs_(simFs_, SimKillSwitchFromEnvironment()),
       faultFs_(killFs_),
       volumes_(*device_),
+      usb_(*device_),
       programPath_(root_ + "/program/" + kProgramFileName) {
   device_->UseExfatDevices(SimExfatDevicesFromEnvironment());
   // A call refused by a rule never reaches the device's file system; the device still sees

@@ -61,6 +61,8 @@ class SimWorkspace {
   // The same object, for tests: its call log, and more rules at run time.
   FaultInjectingFileSystem& faultFs() { return faultFs_; }
   VolumeSource& volumes() { return volumes_; }
+  // The firmware-upgrade device as a run without the library sees it.
+  UsbDeviceSource& usbDevices() { return usb_; }
   // <root>/program/vantel3-updater ("fa.bin" beside it).
   ProgramPath& programPath() { return programPath_; }
   SimulatedDevice& device() { return *device_; }
@@ -96,6 +98,7 @@ class SimWorkspace {
   SimKillSwitch killFs_;
   FaultInjectingFileSystem faultFs_;
   SimVolumeSource volumes_;
+  SimUsbDevices usb_;
   FixedProgramPath programPath_;
   Vantel3SimAttachFn attach_ = nullptr;
 };

@@ -11,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/usb_devices.h"
 #include "platform/volume_source.h"
 #include "sim/scenario.h"
 #include "sim/sim_dfu_endpoint.h"
@@ -198,6 +199,22 @@ class SimVolumeSource final : public VolumeSource {
  public:
   explicit SimVolumeSource(SimulatedDevice& device) : device_(device) {}
   std::vector<Volume> ListVolumes() override { return device_.ListVolumes(); }
+
+ private:
+  SimulatedDevice& device_;
+};
+
+// The USB devices the simulated device shows: the firmware-upgrade device (0a12:fffe) while its
+// Bluetooth part is in firmware-upgrade mode, nothing else.
+class SimUsbDevices final : public UsbDeviceSource {
+ public:
+  explicit SimUsbDevices(SimulatedDevice& device) : device_(device) {}
+  [[nodiscard]] int IsAttached(uint16_t vendorId, uint16_t productId) override {
+    return vendorId == 0x0A12 && productId == 0xFFFE &&
+                   device_.Mode() == DeviceMode::kFirmwareUpgrade
+               ? 1
+               : 0;
+  }
 
  private:
   SimulatedDevice& device_;

@@ -173,7 +173,9 @@ int RunTextFrontEnd(const std::vector<std::string>& args, std::istream& in, std:
   TextStepUi ui(out, answers);
 
   std::string warning;
-  if (session->BindLibrary(context.dfuApi, warning) == 0) {
+  if (session->GoWithoutLibrary() != 0) {
+    out << "[note] " << kRunsWithoutLibraryNote << '\n';
+  } else if (session->BindLibrary(context.dfuApi, warning) == 0) {
     LoggingStepUi loggedUi(ui, session->log());
     loggedUi.ShowFailureMessage(kDfuLoadFailedMessage);
     session->LogExit(kExitLibraryNotBound);

@@ -51,7 +51,7 @@ int ConnectDevice(UpdateContext& context, UpdateServices& services, StepUi& ui) 
   // A device left in firmware-upgrade mode has no drive: look for it first. The limit is a
   // little longer than the interval so that the one look is sure to happen.
   if (WaitFor(services, "firmware-upgrade device", nullptr, 1500,
-              IsDfuDevicePresent(context.dfuApi, services.log), 1000) == 1) {
+              DfuDevicePresence(context, services), 1000) == 1) {
     return -2;
   }
 
@@ -94,9 +94,8 @@ int ConnectDevice(UpdateContext& context, UpdateServices& services, StepUi& ui) 
     }
   }
 
-  if (WaitFor(
-          services, "device drive or firmware-upgrade device", &context.deviceRoot, kNoTimeLimit,
-          IsDriveOrDfuDevicePresent(services.volumes, context.dfuApi, services.log), 1000) == 0) {
+  if (WaitFor(services, "device drive or firmware-upgrade device", &context.deviceRoot,
+              kNoTimeLimit, DriveOrDfuDevicePresence(context, services), 1000) == 0) {
     return Fail(ui, msg::kNotConnected);
   }
   if (context.deviceRoot.empty()) return -2;  // back as a firmware-upgrade device

@@ -29,6 +29,13 @@ class MainUpdate {
     ui_.SetMessage(ViewId::kUpdate, msg::kInProgress);
     Progress(10);
     if (context_.model == 0 || context_.generation != 2) return Fail(msg::kWentIncorrectly);
+    // Without the library the Bluetooth part can only be handed to the device ("df" is
+    // "uart"). When that could not be arranged, nothing is written: a device given its files
+    // would wait for a Bluetooth upgrade over USB that never comes.
+    if (services_.usbWithoutLibrary != nullptr && context_.btUpdateNeeded != 0 &&
+        context_.btUpdateOverUsb != 0) {
+      return Fail(msg::kBluetoothNeedsLibrary);
+    }
 
     for (const FirmwareImageRow& row : FirmwareImageTable) {
       if (CopyPackageFile(row.packageFile, row.deviceFile, row.transferFailedMessage) == 0) {
@@ -58,8 +65,8 @@ class MainUpdate {
     Progress(30);
 
     // The device closes its first drive and opens its system drive.
-    if (WaitFor(services_, "SD0 closed", &context_.deviceRoot, 60000, IsPathMissing(services_.fs),
-                1000) == 0) {
+    if (WaitFor(services_, "SD0 closed", &context_.deviceRoot, 60000,
+                IsDriveRootGone(services_.fs, services_.volumes), 1000) == 0) {
       return Fail(msg::kSd0NotClosed);
     }
     std::string systemDrive;
@@ -139,7 +146,7 @@ class MainUpdate {
 
   int OwnBluetoothUpgrade() {
     if (WaitFor(services_, "firmware-upgrade device", nullptr, 240000,
-                IsDfuDevicePresent(context_.dfuApi, services_.log), 1000) == 0) {
+                DfuDevicePresence(context_, services_), 1000) == 0) {
       WriteProgramMarker(services_.fs, services_.programPath);
       return Fail(msg::kNoResponse);
     }

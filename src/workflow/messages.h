@@ -51,4 +51,12 @@ inline constexpr const char* kCleaningUp =
     "cable.";
 inline constexpr const char* kRestoreFailed = "DFU restore failed";
 
+// Without the firmware-upgrade library (Linux without "libhiddfu.so" in the package).
+inline constexpr const char* kDfuModeNeedsLibrary =
+    "Vantel is in firmware-upgrade mode and can only be restored by the updater on Windows.\n"
+    "Please run the update on a Windows PC, then try again here.";
+inline constexpr const char* kBluetoothNeedsLibrary =
+    "Vantel’s Bluetooth firmware can only be updated by the updater on Windows.\n"
+    "Please run the update on a Windows PC.";
+
 }  // namespace vantel3::msg

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "dfu/dfu_calls.h"
 #include "formats/device_drive.h"
@@ -77,6 +78,37 @@ Predicate IsDriveOrDfuDevicePresent(VolumeSource& volumes, const DfuApi& api, Ev
   };
 }
 
+namespace {
+
+// The firmware-upgrade device among the attached USB devices, logged like a library call.
+int SeeDfuDevice(UsbDeviceSource& usb, EventLog& log, PolledCallLog& seen) {
+  const int attached = usb.IsAttached(kDfuVendorId, kDfuProductId);
+  seen.Record(log, "(none bound): USB device 0a12:fffe attached", attached);
+  return attached;
+}
+
+}  // namespace
+
+Predicate DfuDevicePresence(const UpdateContext& context, UpdateServices& services) {
+  if (services.usbWithoutLibrary == nullptr)
+    return IsDfuDevicePresent(context.dfuApi, services.log);
+  return [&services, seen = PolledCallLog()](void*) mutable {
+    return SeeDfuDevice(*services.usbWithoutLibrary, services.log, seen);
+  };
+}
+
+Predicate DriveOrDfuDevicePresence(UpdateContext& context, UpdateServices& services) {
+  if (services.usbWithoutLibrary == nullptr) {
+    return IsDriveOrDfuDevicePresent(services.volumes, context.dfuApi, services.log);
+  }
+  return [&services, seen = PolledCallLog()](void* target) mutable {
+    auto& root = *static_cast<std::string*>(target);
+    root.clear();
+    if (FindDeviceDrive(services.volumes, root) != 0) return 1;
+    return SeeDfuDevice(*services.usbWithoutLibrary, services.log, seen);
+  };
+}
+
 Predicate IsNextPressed(const UpdateContext& context) {
   return [&context](void*) { return context.nextPressed.load() != 0 ? 1 : 0; };
 }
@@ -85,6 +117,21 @@ Predicate IsPathMissing(FileSystem& fs) {
   return [&fs](void* context) {
     const auto* path = static_cast<const std::string*>(context);
     return path == nullptr || !fs.Exists(*path) ? 1 : 0;
+  };
+}
+
+Predicate IsDriveRootGone(FileSystem& fs, VolumeSource& volumes) {
+  return [&fs, &volumes](void* context) {
+    const auto* root = static_cast<const std::string*>(context);
+    if (root == nullptr || !fs.Exists(*root)) return 1;
+    const std::vector<Volume> mounted = volumes.ListVolumes();
+    // An empty list is one that could not be read (a system always has its own root
+    // mounted): the drive is not taken for gone on that.
+    if (mounted.empty()) return 0;
+    for (const Volume& volume : mounted) {
+      if (volume.root == *root) return 0;
+    }
+    return 1;
   };
 }
 

@@ -22,11 +22,20 @@ Predicate IsDfuDevicePresent(const DfuApi& api, EventLog& log = NoEventLog());
 // device connects (the string stays empty).
 Predicate IsDriveOrDfuDevicePresent(VolumeSource& volumes, const DfuApi& api,
                                     EventLog& log = NoEventLog());
+// The two above for this run: the library's, or, when the run goes without the library
+// (services.usbWithoutLibrary), the same conditions with the firmware-upgrade device seen among
+// the attached USB devices instead of connected (nothing is opened or disconnected).
+Predicate DfuDevicePresence(const UpdateContext& context, UpdateServices& services);
+Predicate DriveOrDfuDevicePresence(UpdateContext& context, UpdateServices& services);
 // Context ignored. Holds once the Next button has been answered: clicked, or no click can
 // come any more (`kNextNeverAnswered`).
 Predicate IsNextPressed(const UpdateContext& context);
 // Context: const std::string* path. Holds when it is null or nothing exists there.
 Predicate IsPathMissing(FileSystem& fs);
+// Context: const std::string* root (a drive root with its trailing separator). Holds when the
+// drive is gone from there: nothing exists at the root, or no volume is mounted there any more
+// although its folder stays (a mount point from fstab, autofs or the user's own mount).
+Predicate IsDriveRootGone(FileSystem& fs, VolumeSource& volumes);
 // Context: const std::string* root. Holds when the drive accepts a folder.
 Predicate IsDriveWritablePredicate(FileSystem& fs);
 

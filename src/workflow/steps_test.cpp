@@ -428,5 +428,103 @@ TEST_F(StepsTest, UartFallbackRewritesOnlyWithTheMarkerAndThenRemovesIt) {
   EXPECT_TRUE(fs::exists(marker));
 }
 
+// Without the library the firmware-upgrade device is only seen among the USB devices, and a
+// Bluetooth update goes to the device ("df" rewritten to "uart") whenever one is needed.
+TEST_F(StepsTest, WithoutLibraryTheFirmwareUpgradeDeviceIsSeenButNeverOpened) {
+  StaticUsbDevices usb;
+  usb.attached = true;
+  services_.usbWithoutLibrary = &usb;
+  EXPECT_EQ(ConnectDevice(context_, services_, ui_), -2);
+  EXPECT_EQ(dfu_.connects, 0);
+  EXPECT_TRUE(ui_.events().empty());
+
+  usb.attached = false;
+  AttachDrive();
+  WriteText(dir_ / "drive" / "ru3r_ver2", "{\"bt\":\"vt-bt-old\",\"df\":\"usb\"}");
+  EXPECT_EQ(ConnectDevice(context_, services_, ui_), 0);
+  EXPECT_EQ(dfu_.connects, 0);
+  EXPECT_EQ(context_.btUpdateOverUsb, 0);  // rewritten before the file was read
+}
+
+TEST_F(StepsTest, WithoutLibraryDfIsRewrittenOnlyWhenTheBluetoothVersionsDiffer) {
+  struct Case {
+    const char* name;
+    const char* file;
+    bool withoutLibrary;
+    const char* after;  // nullptr: unchanged
+  };
+  const std::string same = "{\"bt\":\"vt-bt-030108-002-251124-114355\",\"df\":\"usb\"}";
+  const Case cases[] = {
+      {"versions differ", "{\"bt\":\"vt-bt-old\",\"df\":\"usb\"}", true,
+       "{\"bt\":\"vt-bt-old\",\"df\":\"uart\"}\r\n"},
+      {"versions equal", same.c_str(), true, nullptr},
+      {"already uart", "{\"bt\":\"vt-bt-old\",\"df\":\"UART\"}", true, nullptr},
+      {"with the library", "{\"bt\":\"vt-bt-old\",\"df\":\"usb\"}", false, nullptr},
+  };
+  StaticUsbDevices usb;
+  context_.btVersion = "030108-002-251124-114355";
+  context_.deviceRoot = DriveRoot();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir_ / "drive" / "vo3_ver2";
+    WriteText(file, c.file);
+    services_.usbWithoutLibrary = c.withoutLibrary ? &usb : nullptr;
+    ApplyUartFallback(context_, services_);
+    EXPECT_EQ(ReadText(file), c.after != nullptr ? c.after : c.file);
+  }
+}
+
+TEST_F(StepsTest, WithoutLibraryABluetoothUpdateThatMustGoOverUsbWritesNothing) {
+  StaticUsbDevices usb;
+  services_.usbWithoutLibrary = &usb;
+  context_.dfuApi = DfuApi{};
+  context_.deviceRoot = DriveRoot();
+  context_.model = 2;
+  context_.generation = 2;
+  context_.btUpdateNeeded = 1;
+  context_.btUpdateOverUsb = 1;  // a version file without "df": it could not be rewritten
+  EXPECT_EQ(RunMainUpdate(context_, services_, ui_), -1);
+  EXPECT_EQ(ui_.Lines("[error]"),
+            std::vector<std::string>{std::string("[error] ") + msg::kBluetoothNeedsLibrary});
+  EXPECT_TRUE(fs::is_empty(dir_ / "drive"));
+  EXPECT_FALSE(fs::exists(dir_ / "program" / "fa.bin"));
+}
+
+// A marker left in any place (a run through sudo, an earlier version's folder) is consumed,
+// and consumed from every place, so no later run repeats the fallback.
+TEST_F(StepsTest, UartFallbackConsumesTheMarkerFromEveryPlaceItMayBe) {
+  class TwoPlaces final : public ProgramPath {
+   public:
+    explicit TwoPlaces(fs::path dir) : dir_(std::move(dir)) {}
+    std::string ExecutablePath() override { return (dir_ / "state" / "vantel3-updater").string(); }
+    std::vector<std::string> EarlierMarkerPlaces() override {
+      return {(dir_ / "program" / "vantel3-updater").string()};
+    }
+
+   private:
+    fs::path dir_;
+  };
+  struct Case {
+    const char* name;
+    bool inState;
+    bool besideProgram;
+  };
+  TwoPlaces places(dir_);
+  UpdateServices services{clock_, fs_, volumes_, places, services_.packageDir};
+  context_.deviceRoot = DriveRoot();
+  const fs::path file = dir_ / "drive" / "ru3r_ver2";
+  for (const Case& c : {Case{"state folder", true, false}, Case{"beside the program", false, true},
+                        Case{"both", true, true}}) {
+    SCOPED_TRACE(c.name);
+    WriteText(file, "{\"df\":\"usb\"}");
+    if (c.inState) WriteText(dir_ / "state" / "fa.bin", "\x01");
+    if (c.besideProgram) WriteText(dir_ / "program" / "fa.bin", "\x01");
+    ApplyUartFallback(context_, services);
+    EXPECT_EQ(ReadText(file), "{\"df\":\"uart\"}\r\n");
+    EXPECT_FALSE(fs::exists(dir_ / "state" / "fa.bin"));
+    EXPECT_FALSE(fs::exists(dir_ / "program" / "fa.bin"));
+  }
+}
+
 }  // namespace
 }  // namespace vantel3

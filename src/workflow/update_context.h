@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/program_path.h"
+#include "platform/usb_devices.h"
 #include "platform/volume_source.h"
 #include "workflow/event_log.h"
 
@@ -76,6 +77,10 @@ struct UpdateServices {
   // Every copy onto a drive is read back from the medium and compared with the package
   // before the drive is handed over (off: --no-verify).
   bool verifyCopies = true;
+  // Set when the run goes without the firmware-upgrade library (none in the package, on a
+  // system where that is allowed): the firmware-upgrade device is then only seen here, never
+  // opened, and a Bluetooth update is handed to the device itself. Null: the library is bound.
+  UsbDeviceSource* usbWithoutLibrary = nullptr;
   // Told of every file checked, and of every copy left unchecked when checks are off.
   ReadBackObserver onCopyChecked;
 };

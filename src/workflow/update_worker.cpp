@@ -55,6 +55,12 @@ int UpdateWorker(UpdateContext& context, UpdateServices& services, StepUi& ui) {
         step("ConnectDevice", [&] { return ConnectDevice(context, services, ui); });
     if (connected == -1) return FailureEnd(context, ui);
     if (connected != -2) break;
+    if (services.usbWithoutLibrary != nullptr) {
+      // Only the library can write the Bluetooth part of a device stuck in this mode.
+      log.Notice("firmware-upgrade device seen, but no library to restore it with");
+      ui.ShowFailureMessage(msg::kDfuModeNeedsLibrary);
+      return FailureEnd(context, ui);
+    }
     ui.ShowOnly(ViewId::kRestore);
     if (step("RestoreInterruptedDfu",
              [&] { return RestoreInterruptedDfu(context, services, ui); }) == -1) {

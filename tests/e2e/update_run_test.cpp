@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -272,6 +273,56 @@ TEST_F(UpdateRunTest, FailedUpgradeLeavesTheMarkerAndRetryHandsBluetoothToTheDev
   EXPECT_TRUE(fs::exists(run.Drive("sd0") / "firmware.dfu"));
 }
 
+#ifndef _WIN32
+// Linux without "libhiddfu.so" in the package: the run says so first, hands a Bluetooth update
+// to the device itself, and stops at a device that only the library could restore.
+TEST_F(UpdateRunTest, WithoutTheLibraryTheDeviceUpdatesItsOwnBluetooth) {
+  struct Case {
+    const char* name;
+    std::string device;
+    int status;
+    TimedWait wait;  // the run's last phase
+    bool imageOnSd0;
+    const char* df;  // in the version file afterwards
+  };
+  const Case cases[] = {
+      {"Bluetooth differs", R"({"versionFile": "ru3r_ver2", "df": "usb"})", 0, kDeviceBluetoothWait, true,
+       "\"df\":\"uart\""},
+      {"Bluetooth equal",
+       R"({"versionFile": "ru3r_ver2", "df": "usb", "bt": "vt-bt-)" + std::string(kDefaultBt) +
+           R"("})",
+       0, kRu3rWait, false, "\"df\":\"usb\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunOutcome run = RunScenario(
+        std::string(R"({"device": )") + c.device + R"(, "package": {"omit": ["libhiddfu.so"]}})",
+        std::string("run") + std::to_string(&c - cases));
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines[0].rfind("[note] Running without the firmware-upgrade library", 0), 0u);
+    ExpectEndsWithTimedWait(run.Progress(), c.wait);
+    EXPECT_EQ(run.Progress().size(), kFirstPhases.size() + c.wait.ticks);
+    EXPECT_EQ(fs::exists(run.Drive("sd0") / "firmware.dfu"), c.imageOnSd0);
+    EXPECT_NE(ReadText(run.Drive("sd0") / "ru3r_ver2").find(c.df), std::string::npos);
+    EXPECT_FALSE(fs::exists(run.ws / "program" / "fa.bin"));
+  }
+}
+
+TEST_F(UpdateRunTest, WithoutTheLibraryADeviceInFirmwareUpgradeModeEndsWithItsMessage) {
+  const RunOutcome run = RunScenario(R"({"device": {"startMode": "firmware_upgrade"},
+                                  "package": {"omit": ["libhiddfu.so"]}})");
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_EQ(run.Errors(),
+            std::vector<std::string>{
+                "Vantel is in firmware-upgrade mode and can only be restored by the updater on "
+                "Windows.\nPlease run the update on a Windows PC, then try again here."});
+  EXPECT_EQ(run.Tagged("[view]"), (std::vector<std::string>{"main", "end"}));
+  EXPECT_EQ(run.Texts().back(), kFailureText);
+  EXPECT_TRUE(run.Progress().empty());
+}
+#endif
+
 TEST_F(UpdateRunTest, EveryFailureShowsItsMessageAndEndsWithRetry) {
   struct Case {
     const char* name;
@@ -406,8 +457,18 @@ TEST_F(UpdateRunTest, PackageVersionNamesTheFailedVersion) {
   EXPECT_EQ(run.LastText(), "VANTEL 3.6.0 version update failed, please try again.");
 }
 
-TEST_F(UpdateRunTest, MissingLibraryStopsBeforeAnyView) {
+// A library that cannot be bound stops the program before any view; on Windows a missing
+// one does too (Linux runs without one, above).
+TEST_F(UpdateRunTest, LibraryThatCannotBeBoundStopsBeforeAnyView) {
+#ifdef _WIN32
   const RunOutcome run = RunScenario(R"({"package": {"omit": ["libhiddfu.so"]}})");
+#else
+  const fs::path junk = base_ / "libhiddfu.so";
+  std::ofstream(junk) << "not a library";
+  ::setenv("VANTEL3_SIM_LIBRARY", junk.c_str(), 1);
+  const RunOutcome run = RunScenario("{}");
+  ::unsetenv("VANTEL3_SIM_LIBRARY");
+#endif
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.lines, std::vector<std::string>{"[error] Could not load dfu libary."});
 }

@@ -893,37 +893,54 @@ class GuiTest : public QObject {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
-    QTest::newRow("no package here")
+    // What the current folder's "data/libhiddfu.so" holds; null: no such file.
+    QTest::addColumn<QByteArray>("library");
+    // Without a library the real device's run waits for Next; one that cannot be bound fails.
+    QTest::newRow("package library that is not one")
         << QStringList{} << 255 << QString()
-        << QStringLiteral("vantel3-updater: Could not load dfu libary.\n");
+        << QStringLiteral("vantel3-updater: Could not load dfu libary.\n")
+        << QByteArray("not a library");
     QTest::newRow("help") << QStringList{"--help"} << 0
                           << QStringLiteral("Usage: vantel3-updater [--simulate SCENARIO")
-                          << QString();
+                          << QString() << QByteArray();
     QTest::newRow("version") << QStringList{"--version"} << 0
-                             << QStringLiteral("vantel3-updater 1.0\n") << QString();
+                             << QStringLiteral("vantel3-updater 1.0\n") << QString()
+                             << QByteArray();
     const QString scenarios = QStringLiteral(VANTEL3_SOURCE_DIR "/scenarios/");
     QTest::newRow("simulated update")
         << QStringList{"--simulate", scenarios + "ru3r-gen2-usb.json", "--virtual-clock"} << 0
-        << QString() << QString();
+        << QString() << QString() << QByteArray();
     QTest::newRow("simulated failure, failure box text on stderr")
         << QStringList{"--simulate", scenarios + "sd0-never-closes.json", "--virtual-clock"} << 0
-        << QString() << QStringLiteral("vantel3-updater: SD0 has not closed.\n");
-    QTest::newRow("simulated package without library")
-        << QStringList{"--simulate", scenarios + "no-library.json", "--virtual-clock"} << 255
-        << QString() << QStringLiteral("vantel3-updater: Could not load dfu libary.\n");
+        << QString() << QStringLiteral("vantel3-updater: SD0 has not closed.\n") << QByteArray();
+    QTest::newRow("simulated package without library: the device's own Bluetooth update")
+        << QStringList{"--simulate", scenarios + "no-library.json", "--virtual-clock"} << 0
+        << QString() << QString() << QByteArray();
+    QTest::newRow("simulated package without library, device in firmware-upgrade mode")
+        << QStringList{"--simulate", scenarios + "no-library-dfu-mode.json", "--virtual-clock"} << 0
+        << QString() << QStringLiteral("vantel3-updater: Vantel is in firmware-upgrade mode")
+        << QByteArray();
     QTest::newRow("unreadable scenario")
         << QStringList{"--simulate", scenarios + "no-such-scenario.json"} << 2 << QString()
-        << QStringLiteral("vantel3-updater: ");
+        << QStringLiteral("vantel3-updater: ") << QByteArray();
     QTest::newRow("unknown option")
         << QStringList{"--bogus"} << 2 << QString()
-        << QStringLiteral("vantel3-updater: unknown option '--bogus' (try --help)\n");
+        << QStringLiteral("vantel3-updater: unknown option '--bogus' (try --help)\n")
+        << QByteArray();
   }
   void theProgramsExitStatuses() {
     QFETCH(QStringList, args);
     QFETCH(int, status);
     QFETCH(QString, out);
     QFETCH(QString, err);
+    QFETCH(QByteArray, library);
     QTemporaryDir cwd;
+    if (!library.isNull()) {
+      QVERIFY(QDir(cwd.path()).mkpath(QStringLiteral("data")));
+      QFile file(cwd.filePath(QStringLiteral("data/libhiddfu.so")));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      QVERIFY(file.write(library) == library.size());
+    }
     QProcess process;
     process.setWorkingDirectory(cwd.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -959,6 +976,10 @@ class GuiTest : public QObject {
         << QStringLiteral("gen1-vo3") << success << QStringLiteral("Exit") << 1 << 100;
     QTest::newRow("device in firmware-upgrade mode at start")
         << QStringLiteral("dfu-mode-at-start") << success << QStringLiteral("Exit") << 1 << 100;
+    QTest::newRow("no library: the device updates its own Bluetooth")
+        << QStringLiteral("no-library") << success << QStringLiteral("Exit") << 1 << 100;
+    QTest::newRow("no library, device in firmware-upgrade mode")
+        << QStringLiteral("no-library-dfu-mode") << failed << QStringLiteral("Retry") << 1 << 0;
     QTest::newRow("SD0 never closes")
         << QStringLiteral("sd0-never-closes") << failed << QStringLiteral("Retry") << 1 << 30;
     QTest::newRow("SD1 never opens, one retry")
