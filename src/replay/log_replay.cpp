@@ -7,6 +7,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "dfu/dfu_binding.h"
 #include "formats/device_version_file.h"
 #include "replay/scenario_document.h"
 #include "workflow/transfer_tables.h"
@@ -259,6 +260,12 @@ void Replayer::Event(uint32_t ms, const std::string& text) {
   }
   if (StartsWith(text, "library ") && EndsWith(text, " could not be bound")) {
     libraryNotBound = true;
+    s_.package.omit.insert("libhiddfu.so");
+    return;
+  }
+  // A Linux run that went on without the package's library: the replay leaves it out too.
+  if (StartsWith(text, "library ") &&
+      EndsWith(text, std::string(" missing: ") + kRunsWithoutLibraryNote)) {
     s_.package.omit.insert("libhiddfu.so");
     return;
   }
