@@ -25,9 +25,14 @@ std::string Folder(const std::string& place) {
 // The names carry the user's id where the folder is shared by all users.
 std::string Name(const std::string& place, const char* suffix) {
   const std::string folder = Folder(place);
-  std::string name = folder + "/vantel3-updater";
-  if (place.empty() && folder == "/tmp") name += "-" + std::to_string(::getuid());
-  return name + suffix;
+  std::string name = folder;
+  name.append("/vantel3-updater");
+  if (place.empty() && folder == "/tmp") {
+    name.push_back('-');
+    name.append(std::to_string(::getuid()));
+  }
+  name.append(suffix);
+  return name;
 }
 
 }  // namespace

@@ -40,8 +40,12 @@ UserWritableProgramPath::UserWritableProgramPath()
             const char* uid = std::getenv("SUDO_UID");
             const char* gid = std::getenv("SUDO_GID");
             if (uid == nullptr || gid == nullptr) return;
-            (void)::chown(path.c_str(), static_cast<uid_t>(std::strtoul(uid, nullptr, 10)),
-                          static_cast<gid_t>(std::strtoul(gid, nullptr, 10)));
+            // Best effort: a marker left owned by root is still read by the user's next run,
+            // which then finds it in its own folder and can at worst not remove it.
+            if (::chown(path.c_str(), static_cast<uid_t>(std::strtoul(uid, nullptr, 10)),
+                        static_cast<gid_t>(std::strtoul(gid, nullptr, 10))) != 0) {
+              return;
+            }
           },
       } {}
 
