@@ -11,42 +11,14 @@ namespace {
 
 using nlohmann::ordered_json;
 
-constexpr std::array<std::pair<const char*, std::errc>, 9> kErrors = {{
-    {"permission_denied", std::errc::permission_denied},
-    {"device_or_resource_busy", std::errc::device_or_resource_busy},
-    {"read_only_file_system", std::errc::read_only_file_system},
-    {"no_such_file_or_directory", std::errc::no_such_file_or_directory},
-    {"io_error", std::errc::io_error},
-    {"no_space_on_device", std::errc::no_space_on_device},
-    {"file_exists", std::errc::file_exists},
-    {"directory_not_empty", std::errc::directory_not_empty},
-    {"no_such_device", std::errc::no_such_device},
-}};
-
-constexpr std::array<std::pair<const char*, FsOp>, 12> kOps = {{
-    {"status", FsOp::kStatus},
-    {"list_directory", FsOp::kListDirectory},
-    {"create_directory", FsOp::kCreateDirectory},
-    {"remove_directory", FsOp::kRemoveDirectory},
-    {"remove_file", FsOp::kRemoveFile},
-    {"rename", FsOp::kRename},
-    {"copy_file", FsOp::kCopyFile},
-    {"read_file", FsOp::kReadFile},
-    {"write_file", FsOp::kWriteFile},
-    {"flush_file", FsOp::kFlushFile},
-    {"sync_file_system", FsOp::kSyncFileSystem},
-    {"open_for_reading", FsOp::kOpenForReading},
-}};
-
 template <typename T>
 ordered_json OrNull(const std::optional<T>& value) {
   return value ? ordered_json(*value) : ordered_json(nullptr);
 }
 
 const char* OpName(const std::optional<FsOp>& op) {
-  if (!op) return "any";
-  for (const auto& [name, value] : kOps) {
-    if (value == *op) return name;
+  for (const auto& [name, value] : kScenarioOpNames) {
+    if (value == op) return name;
   }
   return "any";
 }
@@ -152,14 +124,14 @@ const char* EndName(ExpectedEnd end) {
 }  // namespace
 
 std::string ScenarioErrorName(const std::error_code& error) {
-  for (const auto& [name, value] : kErrors) {
+  for (const auto& [name, value] : kScenarioErrorNames) {
     if (error == std::make_error_code(value)) return name;
   }
   return {};
 }
 
 bool ScenarioErrorFromMessage(const std::string& message, std::error_code& error) {
-  for (const auto& [name, value] : kErrors) {
+  for (const auto& [name, value] : kScenarioErrorNames) {
     const std::error_code candidate = std::make_error_code(value);
     if (candidate.message() == message) {
       error = candidate;
@@ -170,7 +142,7 @@ bool ScenarioErrorFromMessage(const std::string& message, std::error_code& error
 }
 
 bool ScenarioErrorFromName(const std::string& name, std::error_code& error) {
-  for (const auto& [known, value] : kErrors) {
+  for (const auto& [known, value] : kScenarioErrorNames) {
     if (name == known) {
       error = std::make_error_code(value);
       return true;

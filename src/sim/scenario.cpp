@@ -108,7 +108,9 @@ T Choose(const json& v, const std::string& where,
   Fail(where, "\"" + text + "\" is not one of " + allowed);
 }
 
-const std::array<std::pair<const char*, std::errc>, 9> kErrorNames = {{
+}  // namespace
+
+const std::array<std::pair<const char*, std::errc>, 9> kScenarioErrorNames = {{
     {"permission_denied", std::errc::permission_denied},
     {"device_or_resource_busy", std::errc::device_or_resource_busy},
     {"read_only_file_system", std::errc::read_only_file_system},
@@ -120,11 +122,15 @@ const std::array<std::pair<const char*, std::errc>, 9> kErrorNames = {{
     {"no_such_device", std::errc::no_such_device},
 }};
 
+namespace {
+
 std::error_code ErrorCode(const json& v, const std::string& where) {
-  return std::make_error_code(Choose(v, where, kErrorNames));
+  return std::make_error_code(Choose(v, where, kScenarioErrorNames));
 }
 
-const std::array<std::pair<const char*, std::optional<FsOp>>, 13> kOpNames = {{
+}  // namespace
+
+const std::array<std::pair<const char*, std::optional<FsOp>>, 13> kScenarioOpNames = {{
     {"any", std::nullopt},
     {"status", FsOp::kStatus},
     {"list_directory", FsOp::kListDirectory},
@@ -139,6 +145,8 @@ const std::array<std::pair<const char*, std::optional<FsOp>>, 13> kOpNames = {{
     {"sync_file_system", FsOp::kSyncFileSystem},
     {"open_for_reading", FsOp::kOpenForReading},
 }};
+
+namespace {
 
 const std::array<std::pair<const char*, SimDrive>, 2> kDriveNames = {{
     {"sd0", SimDrive::kSd0},
@@ -281,7 +289,7 @@ void ParseFaults(const json& v, DeviceFaults& f) {
     for (std::size_t i = 0; i < list->size(); ++i) {
       ObjectReader fr((*list)[i], where + "[" + std::to_string(i) + "]");
       FileFault fault;
-      if (const json* op = fr.Take("op")) fault.op = Choose(*op, fr.Where("op"), kOpNames);
+      if (const json* op = fr.Take("op")) fault.op = Choose(*op, fr.Where("op"), kScenarioOpNames);
       fr.String("path", fault.pathPattern);
       fr.MsOrNever("times", fault.times);
       if (fault.times && *fault.times == 0) Fail(fr.Where("times"), "must be at least 1, or null");

@@ -3,6 +3,7 @@
 // out, and the simulated user (Next click, Retry or Exit). Read from a small JSON document.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/fault_injecting_file_system.h"
@@ -132,6 +134,11 @@ struct DeviceFaults {
   std::vector<FileFault> fileFaults;
   std::vector<CopyCorruption> corruptCopies;
 };
+
+// The names a scenario gives the file-system errors and operations of its faults ("any": no
+// operation named), shared by the reader and by the writer of scenario files.
+extern const std::array<std::pair<const char*, std::errc>, 9> kScenarioErrorNames;
+extern const std::array<std::pair<const char*, std::optional<FsOp>>, 13> kScenarioOpNames;
 
 // Names the workspace can leave out of the package folder.
 inline constexpr const char* kPackageEntryNames[] = {
