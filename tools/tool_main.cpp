@@ -209,7 +209,12 @@ int Replay(const ParsedArgs& parsed, ToolServices& services, std::ostream& out,
       return Failure(err, "there is no run " + std::to_string(index) + "; " +
                               std::to_string(logs.size()) + " are kept (see log --list)");
     }
+    // Named with the system's own separator, as the user sees the folder's files.
+#ifdef _WIN32
+    path = folder + "\\" + logs[index - 1];
+#else
     path = folder + "/" + logs[index - 1];
+#endif
   } else {
     path = parsed.positional[0];
   }
