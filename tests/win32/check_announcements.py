@@ -27,14 +27,19 @@ def parse(path):
             if kind in ("click", "close"):
                 events.append({"ms": ms, "kind": kind})
                 continue
+            # A focus move found by polling is stamped when it was seen, at or after the
+            # moment it happened: events the program raised before it may carry the same time.
+            polled = kind == "polledfocus"
+            if polled:
+                kind = "focus"
             events.append({
-                "ms": ms, "kind": kind, "id": int(fields[2]), "cls": fields[3],
+                "ms": ms, "kind": kind, "polled": polled, "id": int(fields[2]), "cls": fields[3],
                 "visible": fields[4] == "1", "text": fields[5].replace("\\n", "\n"),
                 "described": fields[6].replace("\\n", "\n") if len(fields) > 6 else "",
             })
-    # In the order the program raised them (a focus move that Wine did not report is stamped
-    # when it was polled, a little after it happened).
-    return sorted(events, key=lambda e: e["ms"])
+    # In the order the program raised them: a focus move that Wine did not report is stamped
+    # when it was polled, a little after it happened, so at the same time it comes last.
+    return sorted(events, key=lambda e: (e["ms"], e.get("polled", False)))
 
 
 def main():

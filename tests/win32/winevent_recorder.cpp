@@ -96,6 +96,9 @@ struct Seen {
   DWORD event;
   HWND hwnd;
   DWORD atMs;
+  // Found by polling: stamped when seen, which may be after events the program raised before
+  // the move and that reach this hook later.
+  bool polled = false;
 };
 std::vector<Seen> gPending;
 // The window's thread and the focus last reported, for the focus moves Wine does not report:
@@ -123,7 +126,7 @@ void PollFocus() {
   gLastFocus = info.hwndFocus;
   if (info.hwndFocus == nullptr) return;
   ++gPolledFocusMoves;
-  gPending.push_back(Seen{EVENT_OBJECT_FOCUS, info.hwndFocus, GetTickCount()});
+  gPending.push_back(Seen{EVENT_OBJECT_FOCUS, info.hwndFocus, GetTickCount(), true});
 }
 
 // Prints a queued event with the control's text as it is now, a moment after the event.
@@ -134,7 +137,7 @@ void Report(const Seen& seen) {
   const int id = GetDlgCtrlID(hwnd);
   const std::wstring text = TextOf(hwnd);
   std::string line = std::to_string(static_cast<DWORD>(seen.atMs - gStartTick)) + '\t' +
-                     EventName(seen.event) + '\t' + std::to_string(id) + '\t' +
+                     (seen.polled ? "polledfocus" : EventName(seen.event)) + '\t' + std::to_string(id) + '\t' +
                      Narrow(className) + '\t' + (IsWindowVisible(hwnd) ? "1" : "0") + '\t' +
                      Escaped(text);
   if (seen.event == EVENT_OBJECT_FOCUS && (id == kNextButton || id == kEndButton)) {
