@@ -1,5 +1,6 @@
 #include "ui/qt_step_ui.h"
 
+#include <QApplication>
 #include <QMetaObject>
 #include <QThread>
 #include <utility>
@@ -149,9 +150,12 @@ void QtStepUi::RefocusShownView() {
       // What had the focus may have been hidden while the box was open.
       QWidget* focus = views_.owner->focusWidget();
       if (focus == nullptr || !focus->isVisible()) v->FocusOnShow();
-      return;
+      break;
     }
   }
+  // A window manager hands the activation back to the closed box's owner; without one, or with
+  // one that leaves the keyboard nowhere, nothing of the window would be focused or read.
+  if (QApplication::activeWindow() == nullptr) views_.owner->activateWindow();
 }
 
 void QtStepUi::ArmEndButton(const std::string& caption, EndAction action) {

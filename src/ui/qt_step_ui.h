@@ -49,7 +49,8 @@ class QtStepUi final : public StepUi {
   void OnGuiThread(const std::function<void()>& request);
 
   // GUI thread, after a box over the window has closed: when what had the focus is gone from
-  // sight, the showing view's control takes it, so the focus never rests in a hidden view.
+  // sight, the showing view's control takes it, so the focus never rests in a hidden view; and
+  // the window takes the activation back when no window of the program has it.
   void RefocusShownView();
 
  private:

@@ -748,6 +748,32 @@ class GuiTest : public QObject {
     QCOMPARE(d.focusWidget(), d.endView()->endButton());
   }
 
+  // A failure box that closes leaves the window active again, also where no window manager
+  // hands the activation back to the box's owner: otherwise no key and no screen reader would
+  // reach the end view that follows.
+  void windowTakesTheActivationBackAfterAFailureBox() {
+    Harness h(Idle);
+    QCOMPARE(h.app->Start(), 0);
+    CVantel3UpdaterDlg& d = h.dialog();
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.activateWindow();
+    QTRY_VERIFY(d.isActiveWindow());
+    QtStepUi& ui = h.ui();
+    ui.ShowOnly(ViewId::kUpdate);
+    ui.SetMessage(ViewId::kUpdate, "updating");
+    WhenReady(
+        &d, [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
+        [] {
+          // The person answers the box, and nothing hands the activation on.
+          qobject_cast<QMessageBox*>(QApplication::activeModalWidget())->accept();
+          QApplication::setActiveWindow(nullptr);
+        });
+    ui.ShowFailureMessage("SD0 has not closed.");
+    QTRY_VERIFY(d.isActiveWindow());
+    QCOMPARE(QApplication::focusWidget(), d.updateView()->messageLabel());
+  }
+
   // A focused label shows where the keyboard is.
   void focusedLabelShowsAFocusMark() {
     Harness h(Idle);
