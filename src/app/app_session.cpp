@@ -46,6 +46,7 @@ AppEnvironment AppSession::Environment() {
     session.AbandonNow();
   };
   environment.beforeRetry = [&session] { session.PrepareRetry(); };
+  environment.beforeExit = [&session] { session.NoteExit(); };
   environment.deviceWritten = [&session] { return session.deviceWritten(); };
   if (const SimulatedUser* user = session.scriptedUser(); user != nullptr) {
     environment.wrapUi = [this, &session, user](QtStepUi& window) -> std::unique_ptr<StepUi> {

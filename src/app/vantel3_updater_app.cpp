@@ -82,6 +82,7 @@ void CVantel3UpdaterApp::RetryRun() {
 }
 
 void CVantel3UpdaterApp::CloseApplication() {
+  if (environment_.beforeExit) environment_.beforeExit();
   CVantel3UpdaterDlg* dialog = dialog_.get();
   QMetaObject::invokeMethod(
       dialog, [dialog] { dialog->close(); }, Qt::QueuedConnection);

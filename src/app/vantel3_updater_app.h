@@ -46,6 +46,8 @@ struct AppEnvironment {
   // Called on the GUI thread right before Retry starts a new worker (the simulation switches
   // its device off and on, as the person retrying would); may be empty.
   std::function<void()> beforeRetry;
+  // Called on the GUI thread when the end view's Exit closes the window; may be empty.
+  std::function<void()> beforeExit;
   // What the launcher's D-Bus signal would carry, instead of sending it (tests); may be empty.
   QtTaskbar::Sender launcherEntry;
   // Whether the running worker has written to the device's drive (any thread); from then on

@@ -200,6 +200,10 @@ void RunSession::PrepareRetry() {
   if (workspace_ != nullptr) workspace_->device().PowerCycle();
 }
 
+void RunSession::NoteExit() {
+  log_->Notice("Exit");
+}
+
 void RunSession::AbandonNow() {
   log_->Notice("the window was closed during a run: the process ends now");
   if (workspace_ == nullptr || keepWorkspace_) return;
@@ -216,7 +220,7 @@ int RunUntilDone(RunSession& session, UpdateContext& context, StepUi& ui,
     const int result = session.RunOnce(context, ui);
     const bool retry = endAction() == EndAction::kRetry && wantsRetry(run);
     if (!retry) {
-      session.log().Notice("Exit");
+      session.NoteExit();
       return result == 0 ? kExitSuccess : kExitFailureEnd;
     }
     session.PrepareRetry();

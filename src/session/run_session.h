@@ -104,6 +104,8 @@ class RunSession {
   // Before a Retry starts another run: a person retrying restarts the device first, as the
   // failure texts ask; the simulated device is switched off and on.
   void PrepareRetry();
+  // The person answered the end view with Exit (the log's record of it, which a replay reads).
+  void NoteExit();
   // The process is about to end without unwinding: a temporary workspace is removed now.
   void AbandonNow();
   // Whether the current (or last) run has written to the device's drive; any thread may ask.

@@ -89,6 +89,7 @@ void CVantel3UpdaterApp::RetryRun() {
 }
 
 void CVantel3UpdaterApp::CloseApplication() {
+  session_.NoteExit();
   PostMessageW(dialog_->hwnd(), WM_CLOSE, 0, 0);
 }
 

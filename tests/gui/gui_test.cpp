@@ -1050,6 +1050,15 @@ class GuiTest : public QObject {
     QCOMPARE(d.endView()->endButton()->text(), caption);
     QCOMPARE(d.updateView()->progressBar()->value(), updateProgress);
     QVERIFY(d.checkView()->isHidden());
+    // The log records the person's answer at the end view, as the terminal's does: Exit when
+    // they pressed it; a window closed instead leaves no answer.
+    QFile log(QString::fromStdString(session->session().logPath()));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
+    const auto exits = std::count_if(lines.begin(), lines.end(), [](const QString& line) {
+      return line.endsWith(QStringLiteral(" Exit"));
+    });
+    QCOMPARE(static_cast<int>(exits), caption == QStringLiteral("Exit") ? 1 : 0);
   }
 
   void launcherIconFollowsTheRun() {
