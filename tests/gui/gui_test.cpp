@@ -128,6 +128,15 @@ struct Harness {
   }
   CVantel3UpdaterDlg& dialog() { return *app->dialog(); }
   QtStepUi& ui() { return *app->stepUi(); }
+  // Starts the application and shows its window, exposed and active, as a person meets it;
+  // false when any of that did not happen.
+  [[nodiscard]] bool OpenWindow() {
+    if (app->Start() != 0) return false;
+    dialog().show();
+    if (!QTest::qWaitForWindowExposed(&dialog())) return false;
+    dialog().activateWindow();
+    return true;
+  }
 
   guitest::QuietServices quiet;
   guitest::FakeLoader loader;
@@ -623,11 +632,8 @@ class GuiTest : public QObject {
   // empty, nothing hidden, nothing twice.
   void eachMessageIsHeardOnceAfterItIsInPlace() {
     Harness h(Idle);
-    QCOMPARE(h.app->Start(), 0);
+    QVERIFY(h.OpenWindow());
     CVantel3UpdaterDlg& d = h.dialog();
-    d.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&d));
-    d.activateWindow();
     QtStepUi& ui = h.ui();
     const QString cable = QString::fromUtf8(msg::kConnectCable);
     const QString power = QString::fromUtf8(msg::kSwitchToUpdateMode);
@@ -679,11 +685,8 @@ class GuiTest : public QObject {
   // The focus rules of each view, from the keyboard's side.
   void focusRulesOfTheViews() {
     Harness h(Idle);
-    QCOMPARE(h.app->Start(), 0);
+    QVERIFY(h.OpenWindow());
     CVantel3UpdaterDlg& d = h.dialog();
-    d.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&d));
-    d.activateWindow();
     QtStepUi& ui = h.ui();
     // An empty label is out of the tab order; one with a text is in it.
     for (CStepView* view : AllViews(d)) {
@@ -725,11 +728,8 @@ class GuiTest : public QObject {
   // the view that had the focus was hidden: the shown view takes the focus back.
   void focusNeverRestsInAHiddenViewAfterABox() {
     Harness h(Idle);
-    QCOMPARE(h.app->Start(), 0);
+    QVERIFY(h.OpenWindow());
     CVantel3UpdaterDlg& d = h.dialog();
-    d.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&d));
-    d.activateWindow();
     QtStepUi& ui = h.ui();
     ui.ShowOnly(ViewId::kUpdate);
     ui.SetMessage(ViewId::kUpdate, "updating");
@@ -753,11 +753,8 @@ class GuiTest : public QObject {
   // reach the end view that follows.
   void windowTakesTheActivationBackAfterAFailureBox() {
     Harness h(Idle);
-    QCOMPARE(h.app->Start(), 0);
+    QVERIFY(h.OpenWindow());
     CVantel3UpdaterDlg& d = h.dialog();
-    d.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&d));
-    d.activateWindow();
     QTRY_VERIFY(d.isActiveWindow());
     QtStepUi& ui = h.ui();
     ui.ShowOnly(ViewId::kUpdate);
@@ -777,11 +774,8 @@ class GuiTest : public QObject {
   // A focused label shows where the keyboard is.
   void focusedLabelShowsAFocusMark() {
     Harness h(Idle);
-    QCOMPARE(h.app->Start(), 0);
+    QVERIFY(h.OpenWindow());
     CVantel3UpdaterDlg& d = h.dialog();
-    d.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&d));
-    d.activateWindow();
     QtStepUi& ui = h.ui();
     ui.ShowOnly(ViewId::kUpdate);
     ui.SetMessage(ViewId::kUpdate, "updating");
