@@ -46,11 +46,19 @@
 #include <vector>
 
 #include "platform/win32_text.h"
+#include "program_under_test.h"
 
 namespace {
 
 using vantel3::Narrow;
 using vantel3::Widen;
+using vantel3::wintest::OneLine;
+
+constexpr unsigned kTextTimeoutMs = 5000;
+
+std::wstring TextOf(HWND window) {
+  return vantel3::wintest::TextOf(window, kTextTimeoutMs);
+}
 
 constexpr DWORD kStepTimeoutMs = 30000;
 
@@ -74,34 +82,10 @@ bool WaitFor(const std::function<bool()>& condition) {
   return condition();
 }
 
-std::wstring TextOf(HWND window) {
-  DWORD_PTR length = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length))
-    return L"";
-  std::wstring text(length + 1, L'\0');
-  DWORD_PTR copied = 0;
-  SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                      SMTO_ABORTIFHUNG, 5000, &copied);
-  text.resize(copied);
-  return text;
-}
-
 std::string ClassOf(HWND window) {
   wchar_t name[64] = {};
   GetClassNameW(window, name, 64);
   return Narrow(name);
-}
-
-std::string Printable(const std::wstring& text) {
-  std::string out;
-  for (char c : Narrow(text)) {
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c != '\r') {
-      out += c;
-    }
-  }
-  return out;
 }
 
 // Window enumeration callbacks are WINAPI (__stdcall on x86), which a lambda cannot be.
@@ -144,7 +128,7 @@ std::vector<HWND> ProgramWindows() {
 void Dump() {
   RECT rect{};
   GetWindowRect(gCurrent, &rect);
-  std::printf("window \"%s\" class %s %ldx%ld\n", Printable(TextOf(gCurrent)).c_str(),
+  std::printf("window \"%s\" class %s %ldx%ld\n", OneLine(TextOf(gCurrent)).c_str(),
               ClassOf(gCurrent).c_str(), rect.right - rect.left, rect.bottom - rect.top);
   for (HWND child : Descendants(gCurrent)) {
     const std::string cls = ClassOf(child);
@@ -154,7 +138,7 @@ void Dump() {
         cls == "Static" && (GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
     std::printf("  %s id=%d %s %ldx%ld \"%s\"", cls.c_str(), GetDlgCtrlID(child),
                 IsWindowVisible(child) ? "visible" : "hidden", rect.right - rect.left,
-                rect.bottom - rect.top, icon ? "(icon)" : Printable(TextOf(child)).c_str());
+                rect.bottom - rect.top, icon ? "(icon)" : OneLine(TextOf(child)).c_str());
     if (cls == "msctls_progress32") {
       std::printf(" pos=%d", static_cast<int>(SendMessageW(child, PBM_GETPOS, 0, 0)));
     }
@@ -334,7 +318,7 @@ void Step(const std::string& step) {
       Fail("no popup");
     gCurrent = popup;
     HWND owner = GetWindow(popup, GW_OWNER);
-    std::printf("popup \"%s\" owned by %s\n", Printable(TextOf(popup)).c_str(),
+    std::printf("popup \"%s\" owned by %s\n", OneLine(TextOf(popup)).c_str(),
                 owner == gMain ? "the main window" : "another window");
   } else if (name == "main") {
     gCurrent = gMain;
@@ -361,7 +345,7 @@ void Step(const std::string& step) {
           return !text.empty() && text.find(words) != std::wstring::npos;
         }))
       Fail("text of " + value);
-    std::printf("text %d \"%s\"\n", number, Printable(TextOf(control)).c_str());
+    std::printf("text %d \"%s\"\n", number, OneLine(TextOf(control)).c_str());
   } else if (name == "progress") {
     const std::size_t colon = value.find(':');
     const int id = std::atoi(value.substr(0, colon).c_str());
@@ -475,24 +459,12 @@ void Step(const std::string& step) {
   std::fflush(stdout);
 }
 
-std::wstring Quoted(const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
-  std::wstring out = L"\"";
-  for (wchar_t c : arg) {
-    if (c == L'"') out += L'\\';
-    out += c;
-  }
-  return out + L"\"";
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> steps;
-  std::wstring command;
-  int i = 1;
-  for (; i < argc && std::wstring(argv[i]) != L"--"; ++i) steps.push_back(Narrow(argv[i]));
-  for (++i; i < argc; ++i) command += (command.empty() ? L"" : L" ") + Quoted(argv[i]);
+  for (int i = 1; i < argc && std::wstring(argv[i]) != L"--"; ++i) steps.push_back(Narrow(argv[i]));
+  std::wstring command = vantel3::wintest::CommandAfterDashes(argc, argv);
   if (command.empty()) {
     std::fprintf(stderr, "usage: vantel3-ui-driver STEP... -- PROGRAM [ARG...]\n");
     return 2;

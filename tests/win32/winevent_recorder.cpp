@@ -21,10 +21,12 @@
 #include <vector>
 
 #include "platform/win32_text.h"
+#include "program_under_test.h"
 
 namespace {
 
 using vantel3::Narrow;
+using vantel3::wintest::OneLine;
 
 #ifndef EVENT_OBJECT_LIVEREGIONCHANGED
 #define EVENT_OBJECT_LIVEREGIONCHANGED 0x8019
@@ -38,37 +40,17 @@ constexpr int kMainLabel = 1001;
 constexpr int kEndLabel = 1008;
 constexpr int kEndButton = 1009;
 
+constexpr unsigned kTextTimeoutMs = 2000;
+
+std::wstring TextOf(HWND window) {
+  return vantel3::wintest::TextOf(window, kTextTimeoutMs);
+}
+
 DWORD gStartTick = 0;
 PROCESS_INFORMATION gProcess{};
 HWND gAnswerTo = nullptr;
 UINT_PTR gAnswerTimer = 0;
 bool gAnswerIsClose = false;
-
-std::wstring TextOf(HWND window) {
-  DWORD_PTR length = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length))
-    return L"";
-  std::wstring text(length + 1, L'\0');
-  DWORD_PTR copied = 0;
-  SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                      SMTO_ABORTIFHUNG, 2000, &copied);
-  text.resize(copied);
-  return text;
-}
-
-std::string Escaped(const std::wstring& text) {
-  std::string out;
-  for (char c : Narrow(text)) {
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 const char* EventName(DWORD event) {
   switch (event) {
@@ -139,11 +121,11 @@ void Report(const Seen& seen) {
   std::string line = std::to_string(static_cast<DWORD>(seen.atMs - gStartTick)) + '\t' +
                      (seen.polled ? "polledfocus" : EventName(seen.event)) + '\t' + std::to_string(id) + '\t' +
                      Narrow(className) + '\t' + (IsWindowVisible(hwnd) ? "1" : "0") + '\t' +
-                     Escaped(text);
+                     OneLine(text);
   if (seen.event == EVENT_OBJECT_FOCUS && (id == kNextButton || id == kEndButton)) {
     const HWND label = GetDlgItem(GetParent(hwnd), id == kNextButton ? kMainLabel : kEndLabel);
     const std::wstring described = label != nullptr ? TextOf(label) : L"";
-    line += '\t' + Escaped(described);
+    line += '\t' + OneLine(described);
     ScheduleAnswer(hwnd, text.size() + described.size());
   }
   std::printf("%s\n", line.c_str());
@@ -158,25 +140,12 @@ void ReportPending() {
   }
 }
 
-std::wstring Quoted(const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
-  std::wstring out = L"\"";
-  for (wchar_t c : arg) {
-    if (c == L'"') out += L'\\';
-    out += c;
-  }
-  return out + L"\"";
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   // Lines end in "\n" alone, as the checker and grep expect.
   _setmode(_fileno(stdout), _O_BINARY);
-  std::wstring command;
-  int i = 1;
-  while (i < argc && std::wstring(argv[i]) != L"--") ++i;
-  for (++i; i < argc; ++i) command += (command.empty() ? L"" : L" ") + Quoted(argv[i]);
+  std::wstring command = vantel3::wintest::CommandAfterDashes(argc, argv);
   if (command.empty()) {
     std::fprintf(stderr, "usage: vantel3-winevents -- PROGRAM [ARG...]\n");
     return 2;
