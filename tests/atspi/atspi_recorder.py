@@ -119,6 +119,19 @@ class Recorder:
         self.objects[path] = known
         return known
 
+    def learn_tree(self, window):
+        """Reads every object of a window as it opens, while the program still waits for the
+        user, so that later events find each object's state as the program last announced it,
+        not as a read in the middle of a step would find it."""
+        pending = [window]
+        while pending and len(self.objects) < 500:
+            source = pending.pop()
+            self.known(source)
+            try:
+                pending.extend(source.getChildAtIndex(i) for i in range(source.childCount))
+            except Exception:  # gone meanwhile
+                pass
+
     def line(self, kind, known, extra=None):
         fields = [str(self.ms()), kind, str(known.ident), known.role, "1" if known.showing else "0",
                   escaped(known.name), escaped(known.description)]
@@ -149,6 +162,8 @@ class Recorder:
         elif kind == "live":
             extra = escaped(str(event.any_data))
         self.line(kind or str(event.type), known, extra)
+        if kind == "activate":
+            self.learn_tree(event.source)
         if kind == "focus":
             # Qt reports a control losing the focus as focused again: no new answer is due.
             if self.focus is not known:
