@@ -17,12 +17,12 @@ Prints one line per event, tab-separated, as vantel3-winevents.exe does for the 
 MS since the start; EVENT focus, blur, focusevent, name, description, show, hide, value,
 activate, deactivate or live (an announcement); ID a small number for each object in the order
 first seen, 0 for a top-level window; VISIBLE 1 while the object is showing. NAME, DESCRIPTION
-and VISIBLE are what the events so far said of the object: read when it is first seen, and at
-each name or description change the new text (the one the event carries; Qt's carry only the
-object, so it is read then, a round trip to the program, which may have moved on since it
-raised the event); VISIBLE follows the showing events. "MS click ID" / "MS close"
-say what the person did; the first line is "# atspi events of PROGRAM ...", "exit N" the last
-(N the program's status, negative for a signal).
+and VISIBLE are what the events so far said of the object: read when it is first seen (every
+object of a window as the window opens), and at each name or description change the new text
+(the one the event carries; Qt's carry only the object, so it is read then, a round trip to
+the program, which may have moved on since it raised the event); VISIBLE follows the showing
+events. "MS click ID" / "MS close" say what the person did; the first line is "# atspi events
+of PROGRAM ...", "exit N" the last (N the program's status, negative for a signal).
 Exits 0 once the program has ended, 1 when it had to be killed after --timeout seconds.
 """
 import argparse
@@ -120,9 +120,9 @@ class Recorder:
         return known
 
     def learn_tree(self, window):
-        """Reads every object of a window as it opens, while the program still waits for the
-        user, so that later events find each object's state as the program last announced it,
-        not as a read in the middle of a step would find it."""
+        """Reads every object of a window as it opens, before the update sets its texts, so that
+        a later event finds the object as the program's events so far describe it, not as a
+        read in the middle of a step would (a label shown empty and named a moment later)."""
         pending = [window]
         while pending and len(self.objects) < 500:
             source = pending.pop()
