@@ -1,26 +1,43 @@
 #!/usr/bin/env python3
-"""Checks a window's WinEvent log (vantel3-winevents.exe) for what a screen reader user hears.
+"""Checks a window's accessibility event log for what a screen reader user hears.
 
 usage: check_announcements.py LOG MESSAGE...
 
+LOG is written by the Win32 window's WinEvent recorder (tests/win32/winevent_recorder.cpp) or
+by the Qt window's AT-SPI recorder (tests/atspi/atspi_recorder.py, whose log starts with
+"# atspi"); both write one tab-separated line per event: MS EVENT ID CLASS VISIBLE TEXT
+[DESCRIPTION]. CLASS is a Win32 class ("Static", "Button") or an AT-SPI role ("label",
+"push button").
+
 An announcement is a label taking the focus with its text, a label's name changing while it
-has the focus, a live-region change of a label, or a button taking the focus with a label's
-text as its description. Each MESSAGE must be announced exactly once, with no focus move by
-the program within its speaking time (MS_PER_CHARACTER a character, until the person acts);
-no label may take the focus while empty, and no hidden control may take it (the window itself,
-id 0, takes it as it closes). Prints what was
-heard, in order; exits 1 on a fault.
+has the focus, a live-region change (an AT-SPI announcement) of a label, a button taking the
+focus with a description (a label's text), or the description of the focused control changing.
+Each MESSAGE must be announced exactly once, with no focus move by the program within its
+speaking time (MS_PER_CHARACTER a character, until the person acts); no label may take the
+focus while empty, and no hidden control may take it (the window itself, id 0, takes it as it
+closes). In an AT-SPI log a focus event for the object that already has the focus is no move:
+Qt raises one for a control as it loses the focus, and Orca reads nothing for its own locus of
+focus. Prints what was heard, in order; exits 1 on a fault.
 """
 import sys
 
 MS_PER_CHARACTER = 70
+LABELS = ("Static", "label")
+
+
+def unescaped(text):
+    return text.replace("\\n", "\n").replace("\\t", "\t")
 
 
 def parse(path):
+    """The events in the order the program raised them, and whether the log is AT-SPI's."""
     events = []
+    atspi = False
     with open(path, encoding="utf-8", errors="replace") as log:
-        for line in log:
+        for number, line in enumerate(log):
             fields = line.rstrip("\r\n").split("\t")
+            if number == 0 and fields[0].startswith("# atspi"):
+                atspi = True
             if fields[0].startswith(("exit", "#")):
                 continue
             ms, kind = int(fields[0]), fields[1]
@@ -32,19 +49,23 @@ def parse(path):
             polled = kind == "polledfocus"
             if polled:
                 kind = "focus"
+            text = unescaped(fields[5])
+            # An AT-SPI announcement carries its own text, after the object's.
+            if kind == "live" and len(fields) > 7:
+                text = unescaped(fields[7])
             events.append({
                 "ms": ms, "kind": kind, "polled": polled, "id": int(fields[2]), "cls": fields[3],
-                "visible": fields[4] == "1", "text": fields[5].replace("\\n", "\n"),
-                "described": fields[6].replace("\\n", "\n") if len(fields) > 6 else "",
+                "visible": fields[4] == "1", "text": text,
+                "described": unescaped(fields[6]) if len(fields) > 6 else "",
             })
     # In the order the program raised them: a focus move that Wine did not report is stamped
     # when it was polled, a little after it happened, so at the same time it comes last.
-    return sorted(events, key=lambda e: (e["ms"], e.get("polled", False)))
+    return sorted(events, key=lambda e: (e["ms"], e.get("polled", False))), atspi
 
 
 def main():
     path, expected = sys.argv[1], sys.argv[2:]
-    events = parse(path)
+    events, atspi = parse(path)
     faults = []
     heard = []  # (ms, text, how)
     focus = None
@@ -53,10 +74,12 @@ def main():
             heard.append((e["ms"], None, e["kind"]))
             continue
         if e["kind"] == "focus":
+            if atspi and e["id"] == focus:
+                continue
             focus = e["id"]
             if not e["visible"] and e["id"] != 0:
                 faults.append(f"{e['ms']} ms: hidden control {e['id']} took the focus")
-            if e["cls"] == "Static":
+            if e["cls"] in LABELS:
                 if not e["text"]:
                     faults.append(f"{e['ms']} ms: empty label {e['id']} took the focus")
                 else:
@@ -65,8 +88,10 @@ def main():
                 heard.append((e["ms"], e["described"], f"button {e['id']} focused"))
             else:
                 heard.append((e["ms"], "", f"focus {e['id']} {e['cls']} {e['text']!r}"))
-        elif e["kind"] == "name" and e["cls"] == "Static" and e["id"] == focus and e["text"]:
+        elif e["kind"] == "name" and e["cls"] in LABELS and e["id"] == focus and e["text"]:
             heard.append((e["ms"], e["text"], f"focused label {e['id']} renamed"))
+        elif e["kind"] == "description" and e["id"] == focus and e["described"]:
+            heard.append((e["ms"], e["described"], f"focused {e['cls']} {e['id']} described"))
         elif e["kind"] == "live" and e["text"]:
             heard.append((e["ms"], e["text"], f"live region {e['id']}"))
 
