@@ -137,6 +137,13 @@ struct Harness {
     dialog().activateWindow();
     return true;
   }
+  // OpenWindow, then the update view shown with a message, as a run in progress shows it.
+  [[nodiscard]] bool OpenOnUpdateView() {
+    if (!OpenWindow()) return false;
+    ui().ShowOnly(ViewId::kUpdate);
+    ui().SetMessage(ViewId::kUpdate, "updating");
+    return true;
+  }
 
   guitest::QuietServices quiet;
   guitest::FakeLoader loader;
@@ -728,11 +735,9 @@ class GuiTest : public QObject {
   // the view that had the focus was hidden: the shown view takes the focus back.
   void focusNeverRestsInAHiddenViewAfterABox() {
     Harness h(Idle);
-    QVERIFY(h.OpenWindow());
+    QVERIFY(h.OpenOnUpdateView());
     CVantel3UpdaterDlg& d = h.dialog();
     QtStepUi& ui = h.ui();
-    ui.ShowOnly(ViewId::kUpdate);
-    ui.SetMessage(ViewId::kUpdate, "updating");
     QCOMPARE(d.focusWidget(), d.updateView()->messageLabel());
     WhenReady(
         &d, [&] { return d.openAboutBox() != nullptr; },
@@ -753,12 +758,9 @@ class GuiTest : public QObject {
   // reach the end view that follows.
   void windowTakesTheActivationBackAfterAFailureBox() {
     Harness h(Idle);
-    QVERIFY(h.OpenWindow());
+    QVERIFY(h.OpenOnUpdateView());
     CVantel3UpdaterDlg& d = h.dialog();
     QTRY_VERIFY(d.isActiveWindow());
-    QtStepUi& ui = h.ui();
-    ui.ShowOnly(ViewId::kUpdate);
-    ui.SetMessage(ViewId::kUpdate, "updating");
     WhenReady(
         &d, [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
         [] {
@@ -766,7 +768,7 @@ class GuiTest : public QObject {
           qobject_cast<QMessageBox*>(QApplication::activeModalWidget())->accept();
           QApplication::setActiveWindow(nullptr);
         });
-    ui.ShowFailureMessage("SD0 has not closed.");
+    h.ui().ShowFailureMessage("SD0 has not closed.");
     QTRY_VERIFY(d.isActiveWindow());
     QCOMPARE(QApplication::focusWidget(), d.updateView()->messageLabel());
   }
@@ -774,11 +776,8 @@ class GuiTest : public QObject {
   // A focused label shows where the keyboard is.
   void focusedLabelShowsAFocusMark() {
     Harness h(Idle);
-    QVERIFY(h.OpenWindow());
+    QVERIFY(h.OpenOnUpdateView());
     CVantel3UpdaterDlg& d = h.dialog();
-    QtStepUi& ui = h.ui();
-    ui.ShowOnly(ViewId::kUpdate);
-    ui.SetMessage(ViewId::kUpdate, "updating");
     QLabel* label = d.updateView()->messageLabel();
     QTRY_VERIFY(label->hasFocus());
     const QImage focused = label->grab().toImage();
