@@ -55,6 +55,21 @@ bool IsUserFolder(std::string_view name) {
   return false;
 }
 
+// True unless `folder` is known to hold nothing of the user's: it is missing, it is not a
+// folder (a file or a link under that name), or it was listed and is empty. Any failure to
+// tell counts as "may hold files".
+bool UserFolderMayHoldFiles(FileSystem& fs, const std::string& folder) {
+  EntryType type;
+  const std::error_code statusError = fs.Status(folder, type);
+  if (statusError) {
+    return statusError != std::errc::no_such_file_or_directory &&
+           statusError != std::errc::not_a_directory;
+  }
+  if (type != EntryType::kDirectory) return false;
+  std::vector<DirEntry> entries;
+  return !Ok(fs.ListDirectory(folder, entries)) || !entries.empty();
+}
+
 // A name that stays inside its parent folder when joined to it.
 bool IsPlainName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&
@@ -201,15 +216,12 @@ int InstallStagedFolder(FileSystem& fs, Clock& clock, std::string_view stagedPat
   if (!JoinPath(parent, kJoinSeparator, finalName, finalFolder)) return 0;
 
   // Only a real folder holds the user's files: a file or a link under that name is replaced
-  // like anything else.
-  EntryType finalType;
-  if (IsUserFolder(finalName) && Ok(fs.Status(finalFolder, finalType)) &&
-      finalType == EntryType::kDirectory) {
-    std::vector<DirEntry> entries;
-    if (Ok(fs.ListDirectory(finalFolder, entries)) && !entries.empty()) {
-      (void)DeleteTree(fs, staged);  // the user's folder wins; a leftover copy does no harm
-      return 1;
-    }
+  // like anything else. A user folder is replaced only when it is known to be empty: one
+  // that cannot be looked at (its type or its entries unreadable, the drive busy for a
+  // moment) may hold the user's files and is kept as a non-empty one is.
+  if (IsUserFolder(finalName) && UserFolderMayHoldFiles(fs, finalFolder)) {
+    (void)DeleteTree(fs, staged);  // the user's folder wins; a leftover copy does no harm
+    return 1;
   }
 
   if (fs.Exists(finalFolder) &&

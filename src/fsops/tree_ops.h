@@ -37,8 +37,9 @@ namespace vantel3 {
                            std::string_view destination);
 
 // Puts the staged folder in place of the folder `finalName` beside it (in the staged
-// folder's parent). A non-empty "Music" or "Help" folder (any letter case) stays as it is
-// and the staged copy is deleted: 1. Otherwise whatever stands at the final name (a folder,
+// folder's parent). A "Music" or "Help" folder (any letter case) that is not known to be
+// empty (it holds entries, or its type or listing cannot be read) stays as it is and the
+// staged copy is deleted: 1. Otherwise whatever stands at the final name (a folder,
 // or a file or link, removed itself) is removed (up to 5 attempts, 200 ms pause after each
 // failed one) and the staged folder renamed to the final name (up to 3 attempts, 200 ms
 // pause after each one refused as busy, access denied or already exists, the last one

@@ -402,6 +402,41 @@ TEST_P(UserFolderTest, ANonEmptyUserFolderStaysAndTheStagedCopyGoes) {
 INSTANTIATE_TEST_SUITE_P(Names, UserFolderTest,
                          ::testing::Values("Music", "music", "MUSIC", "Help", "hElP"));
 
+// A user folder that cannot be looked at may hold the user's files: it is kept as a non-empty
+// one is, whether the look fails once (the drive busy for a moment) or every time, and whatever
+// the error. Before, a failed listing read as an empty folder, which was then deleted.
+TEST_F(TreeOpsTest, AUserFolderThatCannotBeLookedAtIsKept) {
+  struct Case {
+    FsOp op;
+    std::errc error;
+    int count;
+  };
+  const Case cases[] = {
+      {FsOp::kListDirectory, std::errc::device_or_resource_busy, 1},
+      {FsOp::kListDirectory, std::errc::io_error, 1},
+      {FsOp::kListDirectory, std::errc::permission_denied, FaultInjectingFileSystem::kAlways},
+      {FsOp::kListDirectory, std::errc::io_error, FaultInjectingFileSystem::kAlways},
+      {FsOp::kStatus, std::errc::io_error, 1},
+      {FsOp::kStatus, std::errc::permission_denied, FaultInjectingFileSystem::kAlways},
+  };
+  for (const Case& c : cases) {
+    const std::string where = std::string(FsOpName(c.op)) + " " +
+                              std::make_error_code(c.error).message() + " x" +
+                              std::to_string(c.count);
+    MakeFile("Music/my_recording.mp3", "mine");
+    MakeFile("Music_temp/package_song.mp3", "package");
+    fs_.ClearFaults();
+    fs_.AddFault(c.op, At("Music"), c.error, c.count);
+
+    EXPECT_EQ(InstallStagedFolder(fs_, clock_, At("Music_temp/"), "Music"), 1) << where;
+    EXPECT_EQ(Tree("Music"), (std::map<std::string, std::string>{{"my_recording.mp3", "=mine"}}))
+        << where;
+    EXPECT_FALSE(Exists("Music_temp")) << where;
+    fs_.ClearFaults();
+    stdfs::remove_all(At("Music_temp"));
+  }
+}
+
 TEST_F(TreeOpsTest, InstallStagedFolderReplacesOtherFoldersAndEmptyUserFolders) {
   struct Case {
     std::string name;

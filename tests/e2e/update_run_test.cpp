@@ -450,6 +450,29 @@ TEST_F(UpdateRunTest, RetryAfterATransientFailureSucceeds) {
   EXPECT_EQ(views, (std::vector<std::string>{"main", "update", "end", "main", "update", "end"}));
 }
 
+// The owner's own recording in the device's "Music" outlives every failure to look at that
+// folder, once or every time, whatever the error: the run may end either way, the file stays.
+TEST_F(UpdateRunTest, OwnersMusicSurvivesEveryFailureToLookAtIt) {
+  int row = 0;
+  for (const char* op : {"list_directory", "status"}) {
+    for (const char* error : {"device_or_resource_busy", "io_error", "permission_denied"}) {
+      for (const char* times : {"1", "null"}) {
+        const std::string where = std::string(op) + " " + error + " times " + times;
+        const RunOutcome run = RunScenario(
+            R"({"device": {"sd0Files": {"Music/my_recording.mp3": "ID3 my own recording"}},
+                "faults": {"fileFaults": [{"op": ")" +
+                std::string(op) + R"(", "path": "*/VANTEL3/Music", "times": )" + times +
+                R"(, "error": ")" + error + R"("}]}})",
+            "run" + std::to_string(++row));
+        EXPECT_EQ(ReadText(run.Drive("sd0") / "Music" / "my_recording.mp3"),
+                  "ID3 my own recording")
+            << where << "\n"
+            << run.out;
+      }
+    }
+  }
+}
+
 TEST_F(UpdateRunTest, PackageVersionNamesTheFailedVersion) {
   const RunOutcome run =
       RunScenario(R"({"package": {"targetVersion": "3.6.0", "omit": ["Daisy"]}})");
