@@ -1,16 +1,21 @@
 #include "log/logging_services.h"
 
+#include "dfu/dfu_binding.h"
 #include "formats/device_drive.h"
 #include "formats/device_version_file.h"
 #include "formats/markers.h"
+#include "formats/package_version_file.h"
+#include "platform/error_names.h"
 #include "platform/log_files.h"
+#include "platform/path_limit.h"
+#include "workflow/transfer_tables.h"
 
 namespace vantel3 {
 
 namespace {
 
 std::string Result(const std::error_code& ec) {
-  return ec ? "FAILED: " + ec.message() : std::string("ok");
+  return ec ? "FAILED: " + DescribeError(ec) : std::string("ok");
 }
 
 bool IsDeviceMarkerName(const std::string& name) {
@@ -94,7 +99,7 @@ std::error_code LoggingFileSystem::CopyFile(const Path& from, const Path& to) {
   record.to = to.string();
   record.elapsedMs = static_cast<uint32_t>(clock_.NowMs() - start);
   if (ec) {
-    record.error = ec.message();
+    record.error = DescribeError(ec);
     log_.Notice(FormatCopyEvent(record));
   } else {
     record.bytes = SizeOfFile(record.from);
@@ -113,6 +118,41 @@ std::error_code LoggingFileSystem::ReadFile(const Path& path, std::size_t maxByt
       log_.Event("device version file " + path.string() + " (" + std::to_string(out.size()) +
                  " bytes): \"" + out + "\"");
     }
+  } else if (ec) {
+    log_.Notice("read " + path.string() + ": " + Result(ec));
+  }
+  return ec;
+}
+
+namespace {
+
+// Passes the chunks of a file on, and puts a failed read into the log: a copy that cannot be
+// read back is otherwise only "copy unreadable", without its cause.
+class LoggingFileReader final : public FileReader {
+ public:
+  LoggingFileReader(std::unique_ptr<FileReader> target, std::string path, EventLog& log)
+      : target_(std::move(target)), path_(std::move(path)), log_(log) {}
+  std::error_code Next(std::string_view& chunk) override {
+    const std::error_code ec = target_->Next(chunk);
+    if (ec) log_.Notice("read " + path_ + ": " + Result(ec));
+    return ec;
+  }
+
+ private:
+  std::unique_ptr<FileReader> target_;
+  std::string path_;
+  EventLog& log_;
+};
+
+}  // namespace
+
+std::error_code LoggingFileSystem::OpenForReading(const Path& path, ReadSource source,
+                                                  std::unique_ptr<FileReader>& reader) {
+  const std::error_code ec = target().OpenForReading(path, source, reader);
+  if (ec) {
+    log_.Notice("open " + path.string() + " for reading: " + Result(ec));
+  } else if (reader) {
+    reader = std::make_unique<LoggingFileReader>(std::move(reader), path.string(), log_);
   }
   return ec;
 }
@@ -143,6 +183,52 @@ std::error_code LoggingFileSystem::SyncFileSystem(const Path& path) {
   const std::string text = "flush the file system of " + path.string() + ": " + Result(ec);
   ec ? log_.Notice(text) : log_.Event(text);
   return ec;
+}
+
+namespace {
+
+// Regular files in `folder` at any depth; links are not followed, as the copy does not.
+long long CountFiles(FileSystem& fs, const std::string& folder, int depth) {
+  std::vector<DirEntry> entries;
+  if (depth > 32 || fs.ListDirectory(folder, entries)) return 0;
+  long long count = 0;
+  for (const DirEntry& entry : entries) {
+    if (entry.type == EntryType::kFile) {
+      ++count;
+    } else if (entry.type == EntryType::kDirectory) {
+      count += CountFiles(fs, folder + "/" + entry.name, depth + 1);
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+void LogPackageEntries(FileSystem& fs, const std::string& packageDir, EventLog& log) {
+  const char* const names[] = {
+      kPackageVersionFileName,           kDfuLibraryFileName,
+      kBluetoothImageName,               FirmwareImageTable[0].packageFile,
+      FirmwareImageTable[1].packageFile, ContentFolderTable[1].packageFolder,
+      ContentFolderTable[2].packageFolder, ContentFolderTable[3].packageFolder,
+      ContentFolderTable[0].packageFolder,
+  };
+  for (const char* name : names) {
+    std::string path;
+    EntryType type = EntryType::kOther;
+    std::string what;
+    if (JoinPath(packageDir, '/', name, path) == 0 || fs.Status(path, type)) {
+      what = "missing";
+    } else if (type == EntryType::kDirectory) {
+      const long long files = CountFiles(fs, path, 0);
+      what = "folder of " + std::to_string(files) + (files == 1 ? " file" : " files");
+    } else if (type == EntryType::kFile) {
+      const int64_t size = SizeOfFile(path);
+      what = size < 0 ? std::string("? bytes") : std::to_string(size) + " bytes";
+    } else {
+      what = "neither a file nor a folder";
+    }
+    log.Event(std::string("package entry ") + name + ": " + what);
+  }
 }
 
 std::vector<std::string> DescribeDriveChoice(const std::vector<Volume>& volumes) {

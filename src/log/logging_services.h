@@ -2,9 +2,11 @@
 // steps: the file system (copies with bytes and time, markers, flushes, renames, failures, the
 // device's version file), the volume list (each change, with the device drive chosen and why
 // every other volume was passed over), and the screen (views, texts, progress changes,
-// message boxes, the end button).
+// message boxes, the end button). A failed file operation names its error by the error's
+// stable name.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,11 +35,20 @@ class LoggingFileSystem final : public ForwardingFileSystem {
   std::error_code WriteFile(const Path& path, std::string_view data) override;
   std::error_code FlushFile(const Path& path) override;
   std::error_code SyncFileSystem(const Path& path) override;
+  // A reader whose failed reads go to the log too.
+  std::error_code OpenForReading(const Path& path, ReadSource source,
+                                 std::unique_ptr<FileReader>& reader) override;
 
  private:
   EventLog& log_;
   Clock& clock_;
 };
+
+// The package's entries as a run finds them at its start, one event each, in this order:
+// "version.bin", the library, "firmware.dfu", the two images, then the folders "locale",
+// "brl", "Daisy" and "Music": "package entry NAME: N bytes", "...: folder of N files" (at any
+// depth) or "...: missing". A replay leaves the missing ones out of its package.
+void LogPackageEntries(FileSystem& fs, const std::string& packageDir, EventLog& log);
 
 // Why the device drive search takes or passes over each volume, in the search's order.
 std::vector<std::string> DescribeDriveChoice(const std::vector<Volume>& volumes);

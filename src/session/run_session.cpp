@@ -181,6 +181,7 @@ int RunSession::AttachDevice(void* module) {
 int RunSession::RunOnce(UpdateContext& context, StepUi& ui) {
   const std::string run = "run " + std::to_string(++runs_);
   log_->Notice(run + " started");
+  LogPackageEntries(services_->fs, services_->packageDir, *log_);
   LoggingStepUi loggedUi(ui, *log_);
   writeWatch_->Watch(&context.deviceRoot);
   int result = 0;

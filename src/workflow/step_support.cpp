@@ -10,9 +10,12 @@ int PackagePath(const UpdateServices& services, std::string_view name, std::stri
   return JoinPath(services.packageDir, '/', name, out);
 }
 
-int CopyFileToDevice(FileSystem& fs, const std::string& packageFile,
+int CopyFileToDevice(FileSystem& fs, EventLog& log, const std::string& packageFile,
                      const std::string& devicePath) {
-  if (!fs.Exists(packageFile)) return 0;
+  if (!fs.Exists(packageFile)) {
+    log.Notice(FormatSourceMissingEvent(packageFile, devicePath));
+    return 0;
+  }
   if (fs.Exists(devicePath) && fs.RemoveFile(devicePath)) return 0;
   return fs.CopyFile(packageFile, devicePath) ? 0 : 1;
 }

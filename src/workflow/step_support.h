@@ -17,8 +17,10 @@ namespace vantel3 {
                               std::string& out);
 
 // Copies a package file to a device path: the package file must exist, an old device file is
-// deleted first, then the copy. No retries. 1 on success, 0 on any failure.
-[[nodiscard]] int CopyFileToDevice(FileSystem& fs, const std::string& packageFile,
+// deleted first, then the copy. No retries. 1 on success, 0 on any failure. A missing package
+// file is said in `log` (the file system's wrapper logs the other failures): nothing else
+// would tell why the copy never happened.
+[[nodiscard]] int CopyFileToDevice(FileSystem& fs, EventLog& log, const std::string& packageFile,
                                    const std::string& devicePath);
 
 // WaitUntil on the run's clock, with the wait's start and end in the run's log: `what` names
