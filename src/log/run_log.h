@@ -69,7 +69,8 @@ std::string RunLogFileName(int64_t utcMs);
 [[nodiscard]] bool IsRunLogFileName(std::string_view name);
 // The names of the logs kept in `folder`, oldest first.
 std::vector<std::string> ListRunLogs(const std::string& folder);
-// The event's text on one line: control characters shown as \n, \r, \t or \xNN.
+// The event's text on one line: control characters shown as \n, \r, \t or \xNN, and a
+// backslash as "\\", so that every text reads back as it was written.
 std::string EscapeEventText(std::string_view text);
 
 }  // namespace vantel3

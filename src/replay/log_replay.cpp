@@ -314,7 +314,7 @@ void Replayer::Event(uint32_t ms, const std::string& text) {
     return;
   }
   if (StartsWith(text, "message box: ")) {
-    s_.expect.messages.push_back(UnescapeLoggedText(text.substr(13)));
+    s_.expect.messages.push_back(text.substr(13));
     return;
   }
   if (StartsWith(text, "exit status ")) {
@@ -339,7 +339,7 @@ void Replayer::Event(uint32_t ms, const std::string& text) {
     const std::size_t open = text.find(" bytes): \"");
     const std::size_t paren = text.rfind(" (", open);
     const std::string path = text.substr(20, paren - 20);
-    const std::string content = UnescapeLoggedText(text.substr(open + 10, text.size() - open - 11));
+    const std::string content = text.substr(open + 10, text.size() - open - 11);
     if (!versionRead_) {
       // The file as the device had it before the program changed anything.
       versionRead_ = true;
@@ -653,7 +653,7 @@ int ReplayRunLog(const std::vector<LoggedEvent>& events, Scenario& scenario,
   scenario = Scenario{};
   scenario.user.endAnswers.clear();
   Replayer replay(scenario, notes);
-  for (const LoggedEvent& e : events) replay.Event(e.ms, e.text);
+  for (const LoggedEvent& e : events) replay.Event(e.ms, UnescapeLoggedText(e.text));
   replay.Finish();
   if (!replay.sawRun && !replay.libraryNotBound) {
     error = "the log shows no run of the update";
