@@ -1,5 +1,8 @@
 #include "log/logging_services.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "dfu/dfu_binding.h"
 #include "formats/device_drive.h"
 #include "formats/device_version_file.h"
@@ -231,45 +234,75 @@ void LogPackageEntries(FileSystem& fs, const std::string& packageDir, EventLog& 
   }
 }
 
-std::vector<std::string> DescribeDriveChoice(const std::vector<Volume>& volumes) {
-  std::vector<std::string> lines;
+namespace {
+
+bool IsDeviceLabel(const std::optional<std::string>& label) {
+  return label && (*label == kDeviceLabels[0] || *label == kDeviceLabels[1]);
+}
+
+// A label the device's could be mistaken for: the device's own in any case of its letters.
+bool LooksLikeDeviceLabel(const std::optional<std::string>& label) {
+  if (!label) return false;
+  for (const char* device : kDeviceLabels) {
+    const std::string_view name(device);
+    if (label->size() == name.size() &&
+        std::equal(name.begin(), name.end(), label->begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) ==
+                 std::tolower(static_cast<unsigned char>(b));
+        })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool CouldBeDeviceVolume(const Volume& volume) {
+  return volume.removable || LooksLikeDeviceLabel(volume.label);
+}
+
+DriveChoice DescribeDriveChoice(const std::vector<Volume>& volumes) {
+  DriveChoice choice;
   bool chosen = false;
+  std::size_t others = 0;
   for (const Volume& volume : volumes) {
     std::string verdict;
-    const bool deviceLabel =
-        volume.label && (*volume.label == kDeviceLabels[0] || *volume.label == kDeviceLabels[1]);
     if (!volume.removable) {
       verdict = "passed over: not removable";
     } else if (!volume.label) {
       verdict = "passed over: no label";
-    } else if (!deviceLabel) {
+    } else if (!IsDeviceLabel(volume.label)) {
       verdict = "passed over: label is not VANTEL3 or VO3";
     } else if (chosen) {
       verdict = "passed over: an earlier volume is the device drive";
     } else {
       verdict = "device drive";
       chosen = true;
+      choice.deviceRoot = volume.root;
     }
-    lines.push_back("volume " + DescribeVolume(volume) + ": " + verdict);
+    // The owner's other disks and shares are none of support's business: only a count.
+    if (CouldBeDeviceVolume(volume)) {
+      choice.lines.push_back("volume " + DescribeVolume(volume) + ": " + verdict);
+    } else {
+      ++others;
+    }
   }
-  return lines;
+  if (others > 0) {
+    choice.lines.push_back(std::to_string(others) + " other volume" + (others == 1 ? "" : "s") +
+                           ": passed over: not removable, not labelled as the device");
+  }
+  return choice;
 }
 
 std::vector<Volume> LoggingVolumeSource::ListVolumes() {
   std::vector<Volume> volumes = target_.ListVolumes();
   if (listed_ && SameVolumes(volumes, last_)) return volumes;
   listed_ = true;
-  const std::vector<std::string> lines = DescribeDriveChoice(volumes);
-  std::string drive = "none";
-  for (std::size_t i = 0; i < volumes.size(); ++i) {
-    if (lines[i].size() >= 14 &&
-        lines[i].compare(lines[i].size() - 14, 14, ": device drive") == 0) {
-      drive = volumes[i].root;
-    }
-  }
+  const DriveChoice choice = DescribeDriveChoice(volumes);
   log_.Event("volume list changed: " + std::to_string(volumes.size()) + " volumes, device drive " +
-             drive);
-  for (const std::string& line : lines) log_.Event(line);
+             (choice.deviceRoot.empty() ? std::string("none") : choice.deviceRoot));
+  for (const std::string& line : choice.lines) log_.Event(line);
   last_ = std::move(volumes);
   return last_;
 }

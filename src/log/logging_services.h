@@ -1,9 +1,9 @@
 // Wrappers that put a run's contact with the outside world into its log without touching the
 // steps: the file system (copies with bytes and time, markers, flushes, renames, failures, the
 // device's version file), the volume list (each change, with the device drive chosen and why
-// every other volume was passed over), and the screen (views, texts, progress changes,
-// message boxes, the end button). A failed file operation names its error by the error's
-// stable name.
+// every volume that could be the device was passed over; the others only counted), and the
+// screen (views, texts, progress changes, message boxes, the end button). A failed file
+// operation names its error by the error's stable name.
 #pragma once
 
 #include <memory>
@@ -50,8 +50,19 @@ class LoggingFileSystem final : public ForwardingFileSystem {
 // depth) or "...: missing". A replay leaves the missing ones out of its package.
 void LogPackageEntries(FileSystem& fs, const std::string& packageDir, EventLog& log);
 
-// Why the device drive search takes or passes over each volume, in the search's order.
-std::vector<std::string> DescribeDriveChoice(const std::vector<Volume>& volumes);
+// True for a volume the log names (root, label): a removable one, or one labelled as the
+// device in any case. Every other volume (fixed disks, network shares) is only counted.
+[[nodiscard]] bool CouldBeDeviceVolume(const Volume& volume);
+
+struct DriveChoice {
+  // The device drive the search takes; empty for none.
+  std::string deviceRoot;
+  // Why the search takes or passes over each volume that could be the device, in the search's
+  // order ("volume ROOT removable \"LABEL\": verdict"), then "N other volumes: ..." for the
+  // rest.
+  std::vector<std::string> lines;
+};
+DriveChoice DescribeDriveChoice(const std::vector<Volume>& volumes);
 
 class LoggingVolumeSource final : public VolumeSource {
  public:
