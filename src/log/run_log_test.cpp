@@ -184,6 +184,37 @@ TEST(LoggingVolumeSourceTest, NamesOnlyTheVolumesThatCouldBeTheDeviceAndCountsTh
   }
 }
 
+TEST(RunLogTest, TheHomeFolderIsWrittenAsATilde) {
+  struct Case {
+    const char* text;
+    const char* home;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"copy /home/anna/data/RU3R.bin -> /media/anna/VANTEL3/RU3R.bin: 10 bytes", "/home/anna",
+       "copy ~/data/RU3R.bin -> /media/anna/VANTEL3/RU3R.bin: 10 bytes"},
+      {"session: workspace /home/anna, scenario \"/home/anna/x.json\"", "/home/anna",
+       "session: workspace ~, scenario \"~/x.json\""},
+      // Another user whose name begins with this one's, and a folder of the same name elsewhere.
+      {"/home/annabel/x /srv/home/anna/x /home/anna.old", "/home/anna",
+       "/home/annabel/x /srv/home/anna/x /home/anna.old"},
+      {"package C:\\Users\\Anna\\Downloads\\data", "C:\\Users\\anna",
+       "package ~\\Downloads\\data"},
+      {"no home to hide: /home/anna", "", "no home to hide: /home/anna"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HideHome(c.text, c.home), c.expected) << c.text;
+
+  // The log applies it to every event, before escaping.
+  PlatformTestDir dir;
+  VirtualClock clock;
+  FixedWallClock wall(kStartUtcMs);
+  RunLog log((dir / "log").string(), clock, wall);
+  log.HideHomeFolder("/home/anna");
+  log.Event("read /home/anna/data/version.bin: FAILED: io_error (Input/output error)");
+  EXPECT_EQ(Lines(log.path()).back().substr(35),
+            "read ~/data/version.bin: FAILED: io_error (Input/output error)");
+}
+
 #if defined(__linux__)
 TEST(SystemLogFolderTest, LinuxUsesTheXdgStateFolderElseTheHomeFolder) {
   struct Case {

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -47,6 +49,21 @@ Played Play(const fs::path& scenario, const fs::path& workspace) {
   return played;
 }
 
+// An environment variable set (or, with null, unset) for the scope, then as it was.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    if (old != nullptr) old_ = old;
+    value != nullptr ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
 // What a log line says when it names why a run failed: a file operation with its error's
 // name, a missing package part, a wait that ran out, the library's failed answer, or a device
 // that is not what the update needs.
@@ -86,6 +103,10 @@ TEST(ReplayRoundTripTest, EveryShippedScenarioReplaysFromItsLogToTheSameTranscri
   std::sort(scenarios.begin(), scenarios.end());
   ASSERT_FALSE(scenarios.empty());
   const fs::path base = fs::temp_directory_path() / ("vantel3-replay-" + std::to_string(::getpid()));
+  // The workspaces lie in the desk user's home, so every path of the logs is written "~..."
+  // and the replays must work from such logs.
+  const ScopedEnv home("HOME", base.string().c_str());
+  const ScopedEnv sudoUser("SUDO_USER", nullptr);
   for (const fs::path& path : scenarios) {
     SCOPED_TRACE(path.filename().string());
     const fs::path dir = base / path.stem();
@@ -98,6 +119,7 @@ TEST(ReplayRoundTripTest, EveryShippedScenarioReplaysFromItsLogToTheSameTranscri
     std::vector<std::string> notes;
     std::string error;
     ASSERT_EQ(ReadRunLogText(original.log, events, error), 1) << error;
+    EXPECT_EQ(original.log.find(base.string()), std::string::npos) << "the home shows";
     ExpectEachMessageAfterItsCause(events);
     ASSERT_EQ(ReplayRunLog(events, scenario, notes, error), 1) << error;
     EXPECT_EQ(notes, std::vector<std::string>{});
