@@ -110,10 +110,13 @@ std::optional<ListedVolume> ParseVolume(std::string_view text) {
   return v;
 }
 
-// A name the simulator can make a folder of (it names the mount point): no "/", not empty,
-// not "." or "..".
+// A name the simulator can make a folder of (it names the mount point) on every system, as
+// the scenario reader requires of a label: "/", "\\", ":" and control characters become "_";
+// not empty, not "." or "..".
 std::string PlainName(std::string name, const char* fallback) {
-  std::replace(name.begin(), name.end(), '/', '_');
+  for (char& c : name) {
+    if (!IsPlainLabelChar(c)) c = '_';
+  }
   return name.empty() || name == "." || name == ".." ? std::string(fallback) : name;
 }
 
@@ -589,7 +592,13 @@ void Replayer::Finish() {
     const bool isDevice = (!deviceRoots_.empty() && v.root == deviceRoots_.front()) ||
                           (deviceRoots_.empty() && &v == &firstList_.back());
     if (isDevice) break;
-    s_.device.extraVolumes.push_back({VolumeName(v.root), v.label, v.removable});
+    std::optional<std::string> label = v.label;
+    if (label) {
+      for (char& c : *label) {
+        if (!IsPlainLabelChar(c)) c = '_';
+      }
+    }
+    s_.device.extraVolumes.push_back({VolumeName(v.root), label, v.removable});
   }
   if (!progress_.empty()) {
     bool highBits = false, overshoot = false, jumps = true, forty = false;

@@ -185,6 +185,37 @@ TEST(LogReplayTest, PackageEntriesTheRunFoundMissingAreLeftOut) {
   EXPECT_EQ(notes, std::vector<std::string>{});
 }
 
+// A label names the drive's folder: the replay never writes one the scenario reader refuses.
+TEST(LogReplayTest, LabelsThatCannotNameAFolderAreWrittenPlain) {
+  struct Case {
+    const char* logged;  // as the log escapes it
+    const char* label;
+  };
+  const Case cases[] = {
+      {"VAN:TEL3", "VAN_TEL3"},
+      {"..\\\\VANTEL3", ".._VANTEL3"},
+      {"a/b", "a_b"},
+      {"VAN\\x01TEL3", "VAN_TEL3"},
+      {"VAN\\tTEL3", "VAN_TEL3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    std::vector<std::string> notes;
+    const std::string label = c.logged;
+    const Scenario s = Replay(Log({
+        {3000, "volume list changed: 2 volumes, device drive /m/V/"},
+        {3000, "volume /m/X/ fixed \"" + label + "\": passed over: not removable"},
+        {3000, "volume /m/V/ removable \"" + label + "\": passed over: label is not VANTEL3 or VO3"},
+    }, 1), notes);
+    EXPECT_EQ(s.device.label, c.label);
+    ASSERT_EQ(s.device.extraVolumes.size(), 1u);
+    EXPECT_EQ(s.device.extraVolumes[0].label, std::optional<std::string>(c.label));
+    Scenario back;
+    std::string error;
+    EXPECT_EQ(ParseScenario(FormatScenario(s), back, error), 1) << error;
+  }
+}
+
 TEST(LogReplayTest, AFirstGenerationDeviceAndItsRestart) {
   std::vector<std::string> notes;
   const Scenario s = Replay(Log({
