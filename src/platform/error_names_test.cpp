@@ -16,9 +16,12 @@ TEST(ErrorNamesTest, NamesAnErrorWhateverItsCategoryAndReadsTheNameBack) {
       {std::make_error_code(std::errc::device_or_resource_busy), "device_or_resource_busy"},
       {std::make_error_code(std::errc::no_such_file_or_directory), "no_such_file_or_directory"},
       {std::make_error_code(std::errc::no_such_device), "no_such_device"},
-      // As the system's own calls give it.
+#ifndef _WIN32
+      // As the system's own calls give it (Windows' codes are turned into these by the
+      // file system already).
       {std::error_code(EIO, std::system_category()), "io_error"},
       {std::error_code(ENOSPC, std::system_category()), "no_space_on_device"},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
