@@ -209,10 +209,14 @@ long long CountFiles(FileSystem& fs, const std::string& folder, int depth) {
 
 void LogPackageEntries(FileSystem& fs, const std::string& packageDir, EventLog& log) {
   const char* const names[] = {
-      kPackageVersionFileName,           kDfuLibraryFileName,
-      kBluetoothImageName,               FirmwareImageTable[0].packageFile,
-      FirmwareImageTable[1].packageFile, ContentFolderTable[1].packageFolder,
-      ContentFolderTable[2].packageFolder, ContentFolderTable[3].packageFolder,
+      kPackageVersionFileName,
+      kDfuLibraryFileName,
+      kBluetoothImageName,
+      FirmwareImageTable[0].packageFile,
+      FirmwareImageTable[1].packageFile,
+      ContentFolderTable[1].packageFolder,
+      ContentFolderTable[2].packageFolder,
+      ContentFolderTable[3].packageFolder,
       ContentFolderTable[0].packageFolder,
   };
   for (const char* name : names) {

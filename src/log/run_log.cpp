@@ -107,8 +107,8 @@ bool IsSeparator(char c) {
 // part of a longer name.
 bool IsNameChar(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  return std::isalnum(byte) != 0 || byte >= 0x80 || c == '.' || c == '_' || c == '-' ||
-         c == '~' || c == '+' || c == '@' || c == '$' || c == '#' || c == '%';
+  return std::isalnum(byte) != 0 || byte >= 0x80 || c == '.' || c == '_' || c == '-' || c == '~' ||
+         c == '+' || c == '@' || c == '$' || c == '#' || c == '%';
 }
 
 bool SameChar(char a, char b, bool ignoreCase) {

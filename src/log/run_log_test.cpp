@@ -156,11 +156,14 @@ TEST(LoggingVolumeSourceTest, NamesOnlyTheVolumesThatCouldBeTheDeviceAndCountsTh
   const Case cases[] = {
       {"a fixed disk", {"/", false, std::string("root")}, false},
       {"a network share without a label", {"/net/anna/", false, std::nullopt}, false},
-      {"a fixed disk with the device's label", {"/mnt/backup/", false, std::string("VANTEL3")},
+      {"a fixed disk with the device's label",
+       {"/mnt/backup/", false, std::string("VANTEL3")},
        true},
-      {"a fixed disk with the device's label in other case", {"/mnt/b/", false, std::string("vo3")},
+      {"a fixed disk with the device's label in other case",
+       {"/mnt/b/", false, std::string("vo3")},
        true},
-      {"a fixed disk whose label only starts like it", {"/mnt/c/", false, std::string("VO3X")},
+      {"a fixed disk whose label only starts like it",
+       {"/mnt/c/", false, std::string("VO3X")},
        false},
       {"a removable stick", {"/media/anna/HOLIDAY/", true, std::string("HOLIDAY")}, true},
       {"a removable volume without a label", {"/media/anna/X/", true, std::nullopt}, true},
@@ -178,8 +181,9 @@ TEST(LoggingVolumeSourceTest, NamesOnlyTheVolumesThatCouldBeTheDeviceAndCountsTh
       }
     }
     if (!c.named) {
-      EXPECT_EQ(choice.lines[0], "2 other volumes: passed over: not removable, not labelled as "
-                                 "the device");
+      EXPECT_EQ(choice.lines[0],
+                "2 other volumes: passed over: not removable, not labelled as "
+                "the device");
     }
   }
 }
@@ -198,8 +202,7 @@ TEST(RunLogTest, TheHomeFolderIsWrittenAsATilde) {
       // Another user whose name begins with this one's, and a folder of the same name elsewhere.
       {"/home/annabel/x /srv/home/anna/x /home/anna.old", "/home/anna",
        "/home/annabel/x /srv/home/anna/x /home/anna.old"},
-      {"package C:\\Users\\Anna\\Downloads\\data", "C:\\Users\\anna",
-       "package ~\\Downloads\\data"},
+      {"package C:\\Users\\Anna\\Downloads\\data", "C:\\Users\\anna", "package ~\\Downloads\\data"},
       {"no home to hide: /home/anna", "", "no home to hide: /home/anna"},
   };
   for (const Case& c : cases) EXPECT_EQ(HideHome(c.text, c.home), c.expected) << c.text;

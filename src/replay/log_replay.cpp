@@ -499,7 +499,8 @@ void Replayer::Event(uint32_t ms, const std::string& text) {
 
   // Copies, renames and read-backs that went wrong.
   // A copy whose source was missing was never tried: the package entries tell what it lacked.
-  if (StartsWith(text, "copy ") && text.find(": not started: source missing: ") != std::string::npos) {
+  if (StartsWith(text, "copy ") &&
+      text.find(": not started: source missing: ") != std::string::npos) {
     return;
   }
   if (StartsWith(text, "copy ")) {
@@ -525,7 +526,8 @@ void Replayer::Event(uint32_t ms, const std::string& text) {
     }
     if (vanished_ && known) return;  // the same gone drive
     if (!known) {
-      Note("a copy failed with \"" + message + "\", which the simulator cannot give: it fails with " +
+      Note("a copy failed with \"" + message +
+           "\", which the simulator cannot give: it fails with " +
            ScenarioErrorName(std::make_error_code(std::errc::io_error)));
       error = std::make_error_code(std::errc::io_error);
     }
@@ -554,7 +556,8 @@ void Replayer::Event(uint32_t ms, const std::string& text) {
     std::error_code error;
     const std::string message = text.substr(failed + 10);
     if (!LoggedError(message, error)) {
-      Note("a rename failed with \"" + message + "\", which the simulator cannot give: it fails with " +
+      Note("a rename failed with \"" + message +
+           "\", which the simulator cannot give: it fails with " +
            ScenarioErrorName(std::make_error_code(std::errc::device_or_resource_busy)));
       error = std::make_error_code(std::errc::device_or_resource_busy);
     }

@@ -152,11 +152,15 @@ TEST(LogReplayTest, ErrorsAreReadByTheirNameWhateverTheSystemsLanguage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logged);
     std::vector<std::string> notes;
-    const Scenario s = Replay(Log({
-        {3000, "volume list changed: 1 volumes, device drive /m/V/"},
-        {3000, "volume /m/V/ removable \"VANTEL3\": device drive"},
-        {7002, std::string("copy /p/RU3R.bin -> /m/V/RU3R.bin: FAILED: ") + c.logged},
-    }, 1), notes);
+    const Scenario s = Replay(
+        Log(
+            {
+                {3000, "volume list changed: 1 volumes, device drive /m/V/"},
+                {3000, "volume /m/V/ removable \"VANTEL3\": device drive"},
+                {7002, std::string("copy /p/RU3R.bin -> /m/V/RU3R.bin: FAILED: ") + c.logged},
+            },
+            1),
+        notes);
     ASSERT_EQ(s.faults.fileFaults.size(), 1u);
     EXPECT_EQ(s.faults.fileFaults[0].error, std::make_error_code(c.error));
     EXPECT_EQ(notes.size(), c.noted ? 1u : 0u);
@@ -166,18 +170,23 @@ TEST(LogReplayTest, ErrorsAreReadByTheirNameWhateverTheSystemsLanguage) {
 // The package as the run found it: what it lacked, the replay's package lacks too.
 TEST(LogReplayTest, PackageEntriesTheRunFoundMissingAreLeftOut) {
   std::vector<std::string> notes;
-  const Scenario s = Replay(Log({
-      {0, "package entry version.bin: 65 bytes"},
-      {0, std::string("package entry ") + kDfuLibraryFileName + ": missing"},
-      {0, "package entry firmware.dfu: missing"},
-      {0, "package entry Music: folder of 1 file"},
-      {0, "package entry brl: missing"},
-      {3000, "volume list changed: 1 volumes, device drive /m/V/"},
-      {3000, "volume /m/V/ removable \"VANTEL3\": device drive"},
-      {7002, "copy /p/firmware.dfu -> /m/V/firmware.dfu: not started: source missing: "
-             "no_such_file_or_directory"},
-      {7003, "message box: BT Failed"},
-  }, 1), notes);
+  const Scenario s =
+      Replay(Log(
+                 {
+                     {0, "package entry version.bin: 65 bytes"},
+                     {0, std::string("package entry ") + kDfuLibraryFileName + ": missing"},
+                     {0, "package entry firmware.dfu: missing"},
+                     {0, "package entry Music: folder of 1 file"},
+                     {0, "package entry brl: missing"},
+                     {3000, "volume list changed: 1 volumes, device drive /m/V/"},
+                     {3000, "volume /m/V/ removable \"VANTEL3\": device drive"},
+                     {7002,
+                      "copy /p/firmware.dfu -> /m/V/firmware.dfu: not started: source missing: "
+                      "no_such_file_or_directory"},
+                     {7003, "message box: BT Failed"},
+                 },
+                 1),
+             notes);
   EXPECT_EQ(s.package.omit, (std::set<std::string>{"brl", "firmware.dfu", "libhiddfu.so"}));
   // A copy never tried is no fault of the drive.
   EXPECT_TRUE(s.faults.fileFaults.empty());
@@ -192,21 +201,23 @@ TEST(LogReplayTest, LabelsThatCannotNameAFolderAreWrittenPlain) {
     const char* label;
   };
   const Case cases[] = {
-      {"VAN:TEL3", "VAN_TEL3"},
-      {"..\\\\VANTEL3", ".._VANTEL3"},
-      {"a/b", "a_b"},
-      {"VAN\\x01TEL3", "VAN_TEL3"},
-      {"VAN\\tTEL3", "VAN_TEL3"},
+      {"VAN:TEL3", "VAN_TEL3"},     {"..\\\\VANTEL3", ".._VANTEL3"}, {"a/b", "a_b"},
+      {"VAN\\x01TEL3", "VAN_TEL3"}, {"VAN\\tTEL3", "VAN_TEL3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logged);
     std::vector<std::string> notes;
     const std::string label = c.logged;
-    const Scenario s = Replay(Log({
-        {3000, "volume list changed: 2 volumes, device drive /m/V/"},
-        {3000, "volume /m/X/ fixed \"" + label + "\": passed over: not removable"},
-        {3000, "volume /m/V/ removable \"" + label + "\": passed over: label is not VANTEL3 or VO3"},
-    }, 1), notes);
+    const Scenario s =
+        Replay(Log(
+                   {
+                       {3000, "volume list changed: 2 volumes, device drive /m/V/"},
+                       {3000, "volume /m/X/ fixed \"" + label + "\": passed over: not removable"},
+                       {3000, "volume /m/V/ removable \"" + label +
+                                  "\": passed over: label is not VANTEL3 or VO3"},
+                   },
+                   1),
+               notes);
     EXPECT_EQ(s.device.label, c.label);
     ASSERT_EQ(s.device.extraVolumes.size(), 1u);
     EXPECT_EQ(s.device.extraVolumes[0].label, std::optional<std::string>(c.label));

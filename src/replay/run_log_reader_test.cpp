@@ -72,8 +72,8 @@ TEST(RunLogReaderTest, UnescapesWhatTheLogEscaped) {
   } cases[] = {
       {"a\\r\\nb\\tc", "a\r\nb\tc"},
       {"\\x01\\x7F", "\x01\x7F"},
-      {"\\x0", "\\x0"},        // cut escape: kept as it is
-      {"\\xZZ", "\\xZZ"},      // not hex
+      {"\\x0", "\\x0"},              // cut escape: kept as it is
+      {"\\xZZ", "\\xZZ"},            // not hex
       {"C:\\data\\", "C:\\data\\"},  // a log from before backslashes were escaped
   };
   for (const auto& c : cases) EXPECT_EQ(UnescapeLoggedText(c.logged), c.text) << c.logged;

@@ -212,9 +212,9 @@ TEST(SessionLogTest, EachFailedFileOperationIsNamedWithItsErrorBeforeTheMessage)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PlatformTestDir dir;
-    const LoggedRun run = RunLogged(
-        dir, std::string(R"({"device": {"sd0Files": {"RU3R.bin": "old"}}, "faults": )") +
-                 c.faults + R"(, "user": {"endAnswers": []}})");
+    const LoggedRun run =
+        RunLogged(dir, std::string(R"({"device": {"sd0Files": {"RU3R.bin": "old"}}, "faults": )") +
+                           c.faults + R"(, "user": {"endAnswers": []}})");
     EXPECT_EQ(run.exitStatus, c.message != nullptr ? kExitFailureEnd : kExitSuccess);
     const std::string named = std::string(": FAILED: ") + c.error + " (";
     bool logged = false;

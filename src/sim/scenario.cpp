@@ -220,8 +220,9 @@ void ParseDevice(const json& v, DeviceScenario& d) {
       e.Bool("removable", volume.removable);
       e.Finish();
       if (!IsPlainName(volume.name)) {
-        Fail(e.Where("name"), "must be a plain folder name (no \"/\", \"\\\", \":\" or control "
-                              "characters, not \".\" or \"..\")");
+        Fail(e.Where("name"),
+             "must be a plain folder name (no \"/\", \"\\\", \":\" or control "
+             "characters, not \".\" or \"..\")");
       }
       if (volume.label && !IsPlainText(*volume.label)) {
         Fail(e.Where("label"), "must not hold \"/\", \"\\\", \":\" or control characters");

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <regex>
@@ -90,8 +90,7 @@ void ExpectEachMessageAfterItsCause(const std::vector<LoggedEvent>& events) {
       before = UnescapeLoggedText(events[j].text);
       if (!std::regex_search(before, passing)) break;
     }
-    EXPECT_TRUE(NamesACause(before)) << "\"" << before << "\" does not say why \"" << text
-                                     << "\"";
+    EXPECT_TRUE(NamesACause(before)) << "\"" << before << "\" does not say why \"" << text << "\"";
   }
 }
 
