@@ -238,30 +238,41 @@ TEST(SessionLogTest, EachFailedFileOperationIsNamedWithItsErrorBeforeTheMessage)
   }
 }
 
-// The reported fault: "firmware.dfu" missing from the package left only "BT Failed".
+// The reported fault: "firmware.dfu" missing from the package left only "BT Failed". The
+// package's entries open each run, and the step that needed the missing one names it, whether
+// the image goes onto the drive ("df" uart) or to the library (usb).
 TEST(SessionLogTest, APackageEntryMissingIsListedAtTheStartAndNamedWhereItWasNeeded) {
-  PlatformTestDir dir;
-  const LoggedRun run = RunLogged(dir, R"({"device": {"df": "uart"},
-      "package": {"omit": ["firmware.dfu", "Music"]}, "user": {"endAnswers": []}})");
-  EXPECT_EQ(run.exitStatus, kExitFailureEnd);
-  ExpectInOrder(run.log, {
-                             "run 1 started",
-                             "package entry version.bin: ",
-                             std::string("package entry ") + kDfuLibraryFileName + ": ",
-                             "package entry firmware.dfu: missing",
-                             "package entry RU3R.bin: 4",
-                             "package entry VO3Sboot.bin: 4",
-                             "package entry locale: folder of 3 files",
-                             "package entry brl: folder of 3 files",
-                             "package entry Daisy: folder of 2 files",
-                             "package entry Music: missing",
-                             "/data/firmware.dfu -> ",
-                             "message box: BT Failed",
-                         });
-  ExpectInOrder(run.log, {
-                             "firmware.dfu: not started: source missing: no_such_file_or_directory",
-                             "message box: BT Failed",
-                         });
+  struct Case {
+    const char* df;
+    const char* line;  // the step's event that names the missing image
+    const char* message;
+  };
+  const Case cases[] = {
+      {"uart", "firmware.dfu: not started: source missing: no_such_file_or_directory", "BT Failed"},
+      {"usb", "/data/firmware.dfu: source missing: no_such_file_or_directory",
+       "The update went incorrectly. Please try again."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.df);
+    PlatformTestDir dir;
+    const LoggedRun run = RunLogged(dir, std::string(R"({"device": {"df": ")") + c.df + R"("},
+            "package": {"omit": ["firmware.dfu", "Music"]}, "user": {"endAnswers": []}})");
+    EXPECT_EQ(run.exitStatus, kExitFailureEnd);
+    ExpectInOrder(run.log, {
+                               "run 1 started",
+                               "package entry version.bin: ",
+                               std::string("package entry ") + kDfuLibraryFileName + ": ",
+                               "package entry firmware.dfu: missing",
+                               "package entry RU3R.bin: 4",
+                               "package entry VO3Sboot.bin: 4",
+                               "package entry locale: folder of 3 files",
+                               "package entry brl: folder of 3 files",
+                               "package entry Daisy: folder of 2 files",
+                               "package entry Music: missing",
+                               c.line,
+                               std::string("message box: ") + c.message,
+                           });
+  }
 }
 
 // What a replay of the log needs to rebuild the device: which first-generation file it had

@@ -1,6 +1,7 @@
 #include "workflow/step_support.h"
 
 #include "dfu/dfu_calls.h"
+#include "platform/error_names.h"
 #include "platform/path_limit.h"
 #include "workflow/transfer_tables.h"
 
@@ -56,6 +57,12 @@ int RunDfuUpgrade(const DfuApi& api, UpdateServices& services,
     return 0;
   }
   EventLog& log = services.log;
+  // The library is asked all the same (its answer is the run's), but only this line says why
+  // it cannot read the image.
+  if (!services.fs.Exists(image)) {
+    log.Notice("firmware upgrade from " + image + ": source missing: " +
+               ErrorName(std::make_error_code(std::errc::no_such_file_or_directory)));
+  }
   const int32_t started = CallDfuUpgrade(api, image.c_str(), 1);
   log.Notice("library hidDfuUpgrade(\"" + image + "\", 1) = " + std::to_string(started));
   if (started != 0) return 0;

@@ -41,7 +41,8 @@ inline constexpr uint32_t kDfuProgressStallMs = 120000;
 // `report`, pausing 1000 ms after each, until the library reports 100 or more; then checks
 // the result and disconnects. 1 when all of it succeeded, 0 at the first failure (no
 // disconnect is attempted after a failure). Every library call goes to the run's log with
-// its arguments and result, the progress only when it changes.
+// its arguments and result, the progress only when it changes; an image missing from the
+// package is said before the library is asked.
 [[nodiscard]] int RunDfuUpgrade(const DfuApi& api, UpdateServices& services,
                                 const std::function<void(uint8_t percent)>& report);
 

@@ -69,7 +69,7 @@ class ScopedEnv {
 // that is not what the update needs.
 bool NamesACause(const std::string& event) {
   static const std::regex cause(
-      R"(: FAILED: [a-z_]+ \(|: not started: source missing: [a-z_]+$|^package check: .*: missing$)"
+      R"(: FAILED: [a-z_]+ \(|: (not started: )?source missing: [a-z_]+$|^package check: .*: missing$)"
       R"(|: time limit reached after |^read back .*: (differs|copy unreadable|source unreadable))"
       R"(|^library hidDfu\w+\(.*\) = -?[1-9]|^firmware upgrade stalled: )"
       R"(|^device .*: model [0-9] \(\w+\), generation [01],|, but no library to restore it with$)");
