@@ -1,16 +1,24 @@
 #include "log/logging_services.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include "dfu/dfu_binding.h"
 #include "formats/device_drive.h"
 #include "formats/device_version_file.h"
 #include "formats/markers.h"
+#include "formats/package_version_file.h"
+#include "platform/error_names.h"
 #include "platform/log_files.h"
+#include "platform/path_limit.h"
+#include "workflow/transfer_tables.h"
 
 namespace vantel3 {
 
 namespace {
 
 std::string Result(const std::error_code& ec) {
-  return ec ? "FAILED: " + ec.message() : std::string("ok");
+  return ec ? "FAILED: " + DescribeError(ec) : std::string("ok");
 }
 
 bool IsDeviceMarkerName(const std::string& name) {
@@ -94,7 +102,7 @@ std::error_code LoggingFileSystem::CopyFile(const Path& from, const Path& to) {
   record.to = to.string();
   record.elapsedMs = static_cast<uint32_t>(clock_.NowMs() - start);
   if (ec) {
-    record.error = ec.message();
+    record.error = DescribeError(ec);
     log_.Notice(FormatCopyEvent(record));
   } else {
     record.bytes = SizeOfFile(record.from);
@@ -113,6 +121,41 @@ std::error_code LoggingFileSystem::ReadFile(const Path& path, std::size_t maxByt
       log_.Event("device version file " + path.string() + " (" + std::to_string(out.size()) +
                  " bytes): \"" + out + "\"");
     }
+  } else if (ec) {
+    log_.Notice("read " + path.string() + ": " + Result(ec));
+  }
+  return ec;
+}
+
+namespace {
+
+// Passes the chunks of a file on, and puts a failed read into the log: a copy that cannot be
+// read back is otherwise only "copy unreadable", without its cause.
+class LoggingFileReader final : public FileReader {
+ public:
+  LoggingFileReader(std::unique_ptr<FileReader> target, std::string path, EventLog& log)
+      : target_(std::move(target)), path_(std::move(path)), log_(log) {}
+  std::error_code Next(std::string_view& chunk) override {
+    const std::error_code ec = target_->Next(chunk);
+    if (ec) log_.Notice("read " + path_ + ": " + Result(ec));
+    return ec;
+  }
+
+ private:
+  std::unique_ptr<FileReader> target_;
+  std::string path_;
+  EventLog& log_;
+};
+
+}  // namespace
+
+std::error_code LoggingFileSystem::OpenForReading(const Path& path, ReadSource source,
+                                                  std::unique_ptr<FileReader>& reader) {
+  const std::error_code ec = target().OpenForReading(path, source, reader);
+  if (ec) {
+    log_.Notice("open " + path.string() + " for reading: " + Result(ec));
+  } else if (reader) {
+    reader = std::make_unique<LoggingFileReader>(std::move(reader), path.string(), log_);
   }
   return ec;
 }
@@ -145,45 +188,125 @@ std::error_code LoggingFileSystem::SyncFileSystem(const Path& path) {
   return ec;
 }
 
-std::vector<std::string> DescribeDriveChoice(const std::vector<Volume>& volumes) {
-  std::vector<std::string> lines;
+namespace {
+
+// Regular files in `folder` at any depth; links are not followed, as the copy does not.
+long long CountFiles(FileSystem& fs, const std::string& folder, int depth) {
+  std::vector<DirEntry> entries;
+  if (depth > 32 || fs.ListDirectory(folder, entries)) return 0;
+  long long count = 0;
+  for (const DirEntry& entry : entries) {
+    if (entry.type == EntryType::kFile) {
+      ++count;
+    } else if (entry.type == EntryType::kDirectory) {
+      count += CountFiles(fs, folder + "/" + entry.name, depth + 1);
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+void LogPackageEntries(FileSystem& fs, const std::string& packageDir, EventLog& log) {
+  const char* const names[] = {
+      kPackageVersionFileName,
+      kDfuLibraryFileName,
+      kBluetoothImageName,
+      FirmwareImageTable[0].packageFile,
+      FirmwareImageTable[1].packageFile,
+      ContentFolderTable[1].packageFolder,
+      ContentFolderTable[2].packageFolder,
+      ContentFolderTable[3].packageFolder,
+      ContentFolderTable[0].packageFolder,
+  };
+  for (const char* name : names) {
+    std::string path;
+    EntryType type = EntryType::kOther;
+    std::string what;
+    if (JoinPath(packageDir, '/', name, path) == 0 || fs.Status(path, type)) {
+      what = "missing";
+    } else if (type == EntryType::kDirectory) {
+      const long long files = CountFiles(fs, path, 0);
+      what = "folder of " + std::to_string(files) + (files == 1 ? " file" : " files");
+    } else if (type == EntryType::kFile) {
+      const int64_t size = SizeOfFile(path);
+      what = size < 0 ? std::string("? bytes") : std::to_string(size) + " bytes";
+    } else {
+      what = "neither a file nor a folder";
+    }
+    log.Event(std::string("package entry ") + name + ": " + what);
+  }
+}
+
+namespace {
+
+bool IsDeviceLabel(const std::optional<std::string>& label) {
+  return label && (*label == kDeviceLabels[0] || *label == kDeviceLabels[1]);
+}
+
+// A label the device's could be mistaken for: the device's own in any case of its letters.
+bool LooksLikeDeviceLabel(const std::optional<std::string>& label) {
+  if (!label) return false;
+  for (const char* device : kDeviceLabels) {
+    const std::string_view name(device);
+    if (label->size() == name.size() &&
+        std::equal(name.begin(), name.end(), label->begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) ==
+                 std::tolower(static_cast<unsigned char>(b));
+        })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool CouldBeDeviceVolume(const Volume& volume) {
+  return volume.removable || LooksLikeDeviceLabel(volume.label);
+}
+
+DriveChoice DescribeDriveChoice(const std::vector<Volume>& volumes) {
+  DriveChoice choice;
   bool chosen = false;
+  std::size_t others = 0;
   for (const Volume& volume : volumes) {
     std::string verdict;
-    const bool deviceLabel =
-        volume.label && (*volume.label == kDeviceLabels[0] || *volume.label == kDeviceLabels[1]);
     if (!volume.removable) {
       verdict = "passed over: not removable";
     } else if (!volume.label) {
       verdict = "passed over: no label";
-    } else if (!deviceLabel) {
+    } else if (!IsDeviceLabel(volume.label)) {
       verdict = "passed over: label is not VANTEL3 or VO3";
     } else if (chosen) {
       verdict = "passed over: an earlier volume is the device drive";
     } else {
       verdict = "device drive";
       chosen = true;
+      choice.deviceRoot = volume.root;
     }
-    lines.push_back("volume " + DescribeVolume(volume) + ": " + verdict);
+    // The owner's other disks and shares are none of support's business: only a count.
+    if (CouldBeDeviceVolume(volume)) {
+      choice.lines.push_back("volume " + DescribeVolume(volume) + ": " + verdict);
+    } else {
+      ++others;
+    }
   }
-  return lines;
+  if (others > 0) {
+    choice.lines.push_back(std::to_string(others) + " other volume" + (others == 1 ? "" : "s") +
+                           ": passed over: not removable, not labelled as the device");
+  }
+  return choice;
 }
 
 std::vector<Volume> LoggingVolumeSource::ListVolumes() {
   std::vector<Volume> volumes = target_.ListVolumes();
   if (listed_ && SameVolumes(volumes, last_)) return volumes;
   listed_ = true;
-  const std::vector<std::string> lines = DescribeDriveChoice(volumes);
-  std::string drive = "none";
-  for (std::size_t i = 0; i < volumes.size(); ++i) {
-    if (lines[i].size() >= 14 &&
-        lines[i].compare(lines[i].size() - 14, 14, ": device drive") == 0) {
-      drive = volumes[i].root;
-    }
-  }
+  const DriveChoice choice = DescribeDriveChoice(volumes);
   log_.Event("volume list changed: " + std::to_string(volumes.size()) + " volumes, device drive " +
-             drive);
-  for (const std::string& line : lines) log_.Event(line);
+             (choice.deviceRoot.empty() ? std::string("none") : choice.deviceRoot));
+  for (const std::string& line : choice.lines) log_.Event(line);
   last_ = std::move(volumes);
   return last_;
 }

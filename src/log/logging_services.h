@@ -1,10 +1,12 @@
 // Wrappers that put a run's contact with the outside world into its log without touching the
 // steps: the file system (copies with bytes and time, markers, flushes, renames, failures, the
 // device's version file), the volume list (each change, with the device drive chosen and why
-// every other volume was passed over), and the screen (views, texts, progress changes,
-// message boxes, the end button).
+// every volume that could be the device was passed over; the others only counted), and the
+// screen (views, texts, progress changes, message boxes, the end button). A failed file
+// operation names its error by the error's stable name.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,14 +35,34 @@ class LoggingFileSystem final : public ForwardingFileSystem {
   std::error_code WriteFile(const Path& path, std::string_view data) override;
   std::error_code FlushFile(const Path& path) override;
   std::error_code SyncFileSystem(const Path& path) override;
+  // A reader whose failed reads go to the log too.
+  std::error_code OpenForReading(const Path& path, ReadSource source,
+                                 std::unique_ptr<FileReader>& reader) override;
 
  private:
   EventLog& log_;
   Clock& clock_;
 };
 
-// Why the device drive search takes or passes over each volume, in the search's order.
-std::vector<std::string> DescribeDriveChoice(const std::vector<Volume>& volumes);
+// The package's entries as a run finds them at its start, one event each, in this order:
+// "version.bin", the library, "firmware.dfu", the two images, then the folders "locale",
+// "brl", "Daisy" and "Music": "package entry NAME: N bytes", "...: folder of N files" (at any
+// depth) or "...: missing". A replay leaves the missing ones out of its package.
+void LogPackageEntries(FileSystem& fs, const std::string& packageDir, EventLog& log);
+
+// True for a volume the log names (root, label): a removable one, or one labelled as the
+// device in any case. Every other volume (fixed disks, network shares) is only counted.
+[[nodiscard]] bool CouldBeDeviceVolume(const Volume& volume);
+
+struct DriveChoice {
+  // The device drive the search takes; empty for none.
+  std::string deviceRoot;
+  // Why the search takes or passes over each volume that could be the device, in the search's
+  // order ("volume ROOT removable \"LABEL\": verdict"), then "N other volumes: ..." for the
+  // rest.
+  std::vector<std::string> lines;
+};
+DriveChoice DescribeDriveChoice(const std::vector<Volume>& volumes);
 
 class LoggingVolumeSource final : public VolumeSource {
  public:

@@ -1,6 +1,7 @@
 #include "log/run_log.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -77,7 +78,9 @@ std::string EscapeEventText(std::string_view text) {
   out.reserve(text.size());
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
       out += "\\n";
     } else if (c == '\r') {
       out += "\\r";
@@ -92,6 +95,63 @@ std::string EscapeEventText(std::string_view text) {
     }
   }
   return out;
+}
+
+namespace {
+
+bool IsSeparator(char c) {
+  return c == '/' || c == '\\';
+}
+
+// A character that may continue a file name, so that a match ending or starting beside it is
+// part of a longer name.
+bool IsNameChar(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return std::isalnum(byte) != 0 || byte >= 0x80 || c == '.' || c == '_' || c == '-' || c == '~' ||
+         c == '+' || c == '@' || c == '$' || c == '#' || c == '%';
+}
+
+bool SameChar(char a, char b, bool ignoreCase) {
+  if (!ignoreCase) return a == b;
+  if (IsSeparator(a) && IsSeparator(b)) return true;
+  return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+}
+
+}  // namespace
+
+std::string HideHome(std::string_view text, std::string_view home) {
+  if (home.empty()) return std::string(text);
+  const bool windows = (home.size() >= 2 && home[1] == ':') ||
+                       (home.size() >= 2 && home[0] == '\\' && home[1] == '\\');
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    bool match = at + home.size() <= text.size();
+    for (std::size_t i = 0; match && i < home.size(); ++i) {
+      match = SameChar(text[at + i], home[i], windows);
+    }
+    if (match && at > 0) {
+      const char before = text[at - 1];
+      match = !IsNameChar(before) && !IsSeparator(before) && before != ':';
+    }
+    if (match && at + home.size() < text.size()) {
+      const char after = text[at + home.size()];
+      match = IsSeparator(after) || !IsNameChar(after);
+    }
+    if (match) {
+      out += '~';
+      at += home.size();
+    } else {
+      out += text[at++];
+    }
+  }
+  return out;
+}
+
+void RunLog::HideHomeFolder(std::string home) {
+  std::lock_guard lock(mutex_);
+  home_ = std::move(home);
 }
 
 RunLog::RunLog(const std::string& folder, Clock& clock, WallClock& wall, RunLogLimits limits)
@@ -141,7 +201,7 @@ std::string RunLog::path() {
 void RunLog::Write(std::string_view text, bool notice) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!writing_) return;
-  std::string event = EscapeEventText(text);
+  std::string event = EscapeEventText(home_.empty() ? std::string(text) : HideHome(text, home_));
   if (event.size() > limits_.maxEventBytes) {
     const std::size_t cut = event.size() - limits_.maxEventBytes;
     event.resize(limits_.maxEventBytes);

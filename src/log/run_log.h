@@ -36,6 +36,10 @@ class RunLog final : public EventLog {
   // cannot be made, gives a log that writes nothing.
   RunLog(const std::string& folder, Clock& clock, WallClock& wall, RunLogLimits limits = {});
 
+  // From here on every occurrence of `home` (the desk user's home folder) as a whole path
+  // or a path's start is written "~". Empty: nothing is hidden.
+  void HideHomeFolder(std::string home);
+
   void Event(std::string_view text) override;
   void Notice(std::string_view text) override;
 
@@ -54,6 +58,7 @@ class RunLog final : public EventLog {
   RunLogLimits limits_;
   uint32_t startMs_;
   std::string path_;
+  std::string home_;
   AppendOnlyFile file_;
   bool writing_ = false;
   bool fullNoted_ = false;
@@ -69,7 +74,12 @@ std::string RunLogFileName(int64_t utcMs);
 [[nodiscard]] bool IsRunLogFileName(std::string_view name);
 // The names of the logs kept in `folder`, oldest first.
 std::vector<std::string> ListRunLogs(const std::string& folder);
-// The event's text on one line: control characters shown as \n, \r, \t or \xNN.
+// The event's text on one line: control characters shown as \n, \r, \t or \xNN, and a
+// backslash as "\\", so that every text reads back as it was written.
 std::string EscapeEventText(std::string_view text);
+// `text` with `home` written "~" where a path is the home folder or begins with it: "/home/anna"
+// and "/home/anna/x" become "~" and "~/x"; "/home/annabel" and "/srv/home/anna" stay. A Windows
+// home ("C:\Users\anna") matches in any case of its letters, as Windows names do.
+std::string HideHome(std::string_view text, std::string_view home);
 
 }  // namespace vantel3

@@ -132,17 +132,90 @@ TEST(LoggingVolumeSourceTest, EachChangeOfTheListNamesTheDeviceDriveAndWhyOthers
   (void)logged.ListVolumes();  // unchanged: nothing new
   EXPECT_EQ(log.events, (std::vector<std::string>{
                             "volume list changed: 5 volumes, device drive /media/a/VO3/",
-                            "volume / fixed (no label): passed over: not removable",
                             "volume /media/a/USB/ removable \"USB\": passed over: label is not "
                             "VANTEL3 or VO3",
                             "volume /media/a/X/ removable (no label): passed over: no label",
                             "volume /media/a/VO3/ removable \"VO3\": device drive",
                             "volume /media/a/VANTEL3/ removable \"VANTEL3\": passed over: an "
                             "earlier volume is the device drive",
+                            "1 other volume: passed over: not removable, not labelled as the "
+                            "device",
                         }));
   volumes.Set({});
   (void)logged.ListVolumes();
   EXPECT_EQ(log.events.back(), "volume list changed: 0 volumes, device drive none");
+}
+
+// The owner's other disks and shares stay out of the log; what could be the device is named.
+TEST(LoggingVolumeSourceTest, NamesOnlyTheVolumesThatCouldBeTheDeviceAndCountsTheRest) {
+  struct Case {
+    const char* what;
+    Volume volume;
+    bool named;
+  };
+  const Case cases[] = {
+      {"a fixed disk", {"/", false, std::string("root")}, false},
+      {"a network share without a label", {"/net/anna/", false, std::nullopt}, false},
+      {"a fixed disk with the device's label",
+       {"/mnt/backup/", false, std::string("VANTEL3")},
+       true},
+      {"a fixed disk with the device's label in other case",
+       {"/mnt/b/", false, std::string("vo3")},
+       true},
+      {"a fixed disk whose label only starts like it",
+       {"/mnt/c/", false, std::string("VO3X")},
+       false},
+      {"a removable stick", {"/media/anna/HOLIDAY/", true, std::string("HOLIDAY")}, true},
+      {"a removable volume without a label", {"/media/anna/X/", true, std::nullopt}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CouldBeDeviceVolume(c.volume), c.named);
+    const DriveChoice choice = DescribeDriveChoice({c.volume, c.volume});
+    ASSERT_EQ(choice.lines.size(), c.named ? 2u : 1u);
+    const std::string root = c.volume.root;
+    for (const std::string& line : choice.lines) {
+      EXPECT_EQ(line.find(root) != std::string::npos, c.named) << line;
+      if (c.volume.label) {
+        EXPECT_EQ(line.find(*c.volume.label) != std::string::npos, c.named) << line;
+      }
+    }
+    if (!c.named) {
+      EXPECT_EQ(choice.lines[0],
+                "2 other volumes: passed over: not removable, not labelled as "
+                "the device");
+    }
+  }
+}
+
+TEST(RunLogTest, TheHomeFolderIsWrittenAsATilde) {
+  struct Case {
+    const char* text;
+    const char* home;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"copy /home/anna/data/RU3R.bin -> /media/anna/VANTEL3/RU3R.bin: 10 bytes", "/home/anna",
+       "copy ~/data/RU3R.bin -> /media/anna/VANTEL3/RU3R.bin: 10 bytes"},
+      {"session: workspace /home/anna, scenario \"/home/anna/x.json\"", "/home/anna",
+       "session: workspace ~, scenario \"~/x.json\""},
+      // Another user whose name begins with this one's, and a folder of the same name elsewhere.
+      {"/home/annabel/x /srv/home/anna/x /home/anna.old", "/home/anna",
+       "/home/annabel/x /srv/home/anna/x /home/anna.old"},
+      {"package C:\\Users\\Anna\\Downloads\\data", "C:\\Users\\anna", "package ~\\Downloads\\data"},
+      {"no home to hide: /home/anna", "", "no home to hide: /home/anna"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HideHome(c.text, c.home), c.expected) << c.text;
+
+  // The log applies it to every event, before escaping.
+  PlatformTestDir dir;
+  VirtualClock clock;
+  FixedWallClock wall(kStartUtcMs);
+  RunLog log((dir / "log").string(), clock, wall);
+  log.HideHomeFolder("/home/anna");
+  log.Event("read /home/anna/data/version.bin: FAILED: io_error (Input/output error)");
+  EXPECT_EQ(Lines(log.path()).back().substr(35),
+            "read ~/data/version.bin: FAILED: io_error (Input/output error)");
 }
 
 #if defined(__linux__)

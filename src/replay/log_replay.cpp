@@ -39,6 +39,15 @@ std::optional<long long> NumberAfter(std::string_view text, std::string_view pre
   return value;
 }
 
+// The error after "FAILED: " in a logged line: its name ("io_error (Input/output error)"), or,
+// in a log written before errors were named, the system's text. False when it is neither an
+// error the scenario format can give nor such a text.
+bool LoggedError(const std::string& logged, std::error_code& error) {
+  const std::size_t paren = logged.find(" (");
+  if (ScenarioErrorFromName(logged.substr(0, paren), error)) return true;
+  return ScenarioErrorFromMessage(logged, error);
+}
+
 std::string FileName(std::string_view path) {
   std::size_t at = path.size();
   while (at > 0 && !IsSeparator(path[at - 1])) --at;
@@ -101,10 +110,13 @@ std::optional<ListedVolume> ParseVolume(std::string_view text) {
   return v;
 }
 
-// A name the simulator can make a folder of (it names the mount point): no "/", not empty,
-// not "." or "..".
+// A name the simulator can make a folder of (it names the mount point) on every system, as
+// the scenario reader requires of a label: "/", "\\", ":" and control characters become "_";
+// not empty, not "." or "..".
 std::string PlainName(std::string name, const char* fallback) {
-  std::replace(name.begin(), name.end(), '/', '_');
+  for (char& c : name) {
+    if (!IsPlainLabelChar(c)) c = '_';
+  }
   return name.empty() || name == "." || name == ".." ? std::string(fallback) : name;
 }
 
@@ -269,6 +281,15 @@ void Replayer::Event(uint32_t ms, const std::string& text) {
     s_.package.omit.insert("libhiddfu.so");
     return;
   }
+  if (StartsWith(text, "package entry ") && EndsWith(text, ": missing")) {
+    // The package as the run found it: an entry it lacked is left out of the replay's too.
+    std::string name = text.substr(14, text.size() - 14 - 9);
+    if (name == kDfuLibraryFileName) name = "libhiddfu.so";  // the scenario's name for it
+    for (const char* entry : kPackageEntryNames) {
+      if (name == entry) s_.package.omit.insert(name);
+    }
+    return;
+  }
   if (StartsWith(text, "package ")) {
     const std::size_t t = text.find(": target version \"");
     const std::size_t b = text.find("\", Bluetooth version \"");
@@ -296,7 +317,7 @@ void Replayer::Event(uint32_t ms, const std::string& text) {
     return;
   }
   if (StartsWith(text, "message box: ")) {
-    s_.expect.messages.push_back(UnescapeLoggedText(text.substr(13)));
+    s_.expect.messages.push_back(text.substr(13));
     return;
   }
   if (StartsWith(text, "exit status ")) {
@@ -321,7 +342,7 @@ void Replayer::Event(uint32_t ms, const std::string& text) {
     const std::size_t open = text.find(" bytes): \"");
     const std::size_t paren = text.rfind(" (", open);
     const std::string path = text.substr(20, paren - 20);
-    const std::string content = UnescapeLoggedText(text.substr(open + 10, text.size() - open - 11));
+    const std::string content = text.substr(open + 10, text.size() - open - 11);
     if (!versionRead_) {
       // The file as the device had it before the program changed anything.
       versionRead_ = true;
@@ -477,6 +498,11 @@ void Replayer::Event(uint32_t ms, const std::string& text) {
   }
 
   // Copies, renames and read-backs that went wrong.
+  // A copy whose source was missing was never tried: the package entries tell what it lacked.
+  if (StartsWith(text, "copy ") &&
+      text.find(": not started: source missing: ") != std::string::npos) {
+    return;
+  }
   if (StartsWith(text, "copy ")) {
     const std::size_t arrow = text.find(" -> ");
     const std::size_t failed = text.find(": FAILED: ");
@@ -489,7 +515,7 @@ void Replayer::Event(uint32_t ms, const std::string& text) {
     }
     const std::string message = text.substr(failed + 10);
     std::error_code error;
-    const bool known = ScenarioErrorFromMessage(message, error);
+    const bool known = LoggedError(message, error);
     if (!vanished_ && known &&
         (error == std::errc::no_such_file_or_directory || error == std::errc::no_such_device)) {
       vanished_ = true;
@@ -500,8 +526,9 @@ void Replayer::Event(uint32_t ms, const std::string& text) {
     }
     if (vanished_ && known) return;  // the same gone drive
     if (!known) {
-      Note("a copy failed with \"" + message + "\", which the simulator cannot give: it fails with \"" +
-           std::make_error_code(std::errc::io_error).message() + "\"");
+      Note("a copy failed with \"" + message +
+           "\", which the simulator cannot give: it fails with " +
+           ScenarioErrorName(std::make_error_code(std::errc::io_error)));
       error = std::make_error_code(std::errc::io_error);
     }
     ++faults_[{"copy_file", PatternOnDrive(to, deviceRoots_), ScenarioErrorName(error)}];
@@ -511,7 +538,7 @@ void Replayer::Event(uint32_t ms, const std::string& text) {
       text.find("__vantel_write_probe__") == std::string::npos) {
     // A folder that cannot be made on a drive that just took copies: the drive went away.
     std::error_code error;
-    const bool known = ScenarioErrorFromMessage(text.substr(text.find(": FAILED: ") + 10), error);
+    const bool known = LoggedError(text.substr(text.find(": FAILED: ") + 10), error);
     if (!vanished_ && known && copiesOnDrive_ > 0 &&
         (error == std::errc::no_such_file_or_directory || error == std::errc::no_such_device)) {
       vanished_ = true;
@@ -528,9 +555,10 @@ void Replayer::Event(uint32_t ms, const std::string& text) {
     if (arrow == std::string::npos) return;
     std::error_code error;
     const std::string message = text.substr(failed + 10);
-    if (!ScenarioErrorFromMessage(message, error)) {
-      Note("a rename failed with \"" + message + "\", which the simulator cannot give: it fails with \"" +
-           std::make_error_code(std::errc::device_or_resource_busy).message() + "\"");
+    if (!LoggedError(message, error)) {
+      Note("a rename failed with \"" + message +
+           "\", which the simulator cannot give: it fails with " +
+           ScenarioErrorName(std::make_error_code(std::errc::device_or_resource_busy)));
       error = std::make_error_code(std::errc::device_or_resource_busy);
     }
     ++faults_[{"rename", PatternOnDrive(text.substr(7, arrow - 7), deviceRoots_), ScenarioErrorName(error)}];
@@ -567,7 +595,13 @@ void Replayer::Finish() {
     const bool isDevice = (!deviceRoots_.empty() && v.root == deviceRoots_.front()) ||
                           (deviceRoots_.empty() && &v == &firstList_.back());
     if (isDevice) break;
-    s_.device.extraVolumes.push_back({VolumeName(v.root), v.label, v.removable});
+    std::optional<std::string> label = v.label;
+    if (label) {
+      for (char& c : *label) {
+        if (!IsPlainLabelChar(c)) c = '_';
+      }
+    }
+    s_.device.extraVolumes.push_back({VolumeName(v.root), label, v.removable});
   }
   if (!progress_.empty()) {
     bool highBits = false, overshoot = false, jumps = true, forty = false;
@@ -631,7 +665,7 @@ int ReplayRunLog(const std::vector<LoggedEvent>& events, Scenario& scenario,
   scenario = Scenario{};
   scenario.user.endAnswers.clear();
   Replayer replay(scenario, notes);
-  for (const LoggedEvent& e : events) replay.Event(e.ms, e.text);
+  for (const LoggedEvent& e : events) replay.Event(e.ms, UnescapeLoggedText(e.text));
   replay.Finish();
   if (!replay.sawRun && !replay.libraryNotBound) {
     error = "the log shows no run of the update";

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "dfu/dfu_binding.h"
 #include "replay/scenario_document.h"
 
 namespace vantel3 {
@@ -129,6 +131,100 @@ TEST(LogReplayTest, FaultsAnswersAndMessages) {
   // The one thing the simulator cannot give, said once.
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_NE(notes[0].find("Stale file handle"), std::string::npos);
+}
+
+// A log names each error by its stable name, then in the system's words, which may be in any
+// language; a log from before the names still gives the system's English text.
+TEST(LogReplayTest, ErrorsAreReadByTheirNameWhateverTheSystemsLanguage) {
+  struct Case {
+    const char* logged;
+    std::errc error;
+    bool noted;  // the simulator cannot give it: a note, and the nearest error
+  };
+  const Case cases[] = {
+      {"io_error (Eingabe-/Ausgabefehler)", std::errc::io_error, false},
+      {"permission_denied (Keine Berechtigung)", std::errc::permission_denied, false},
+      {"no_space_on_device (No space left on device)", std::errc::no_space_on_device, false},
+      {"Permission denied", std::errc::permission_denied, false},  // an older log
+      {"error system:116 (Stale file handle)", std::errc::io_error, true},
+      {"Keine Berechtigung", std::errc::io_error, true},  // an older log, translated
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    std::vector<std::string> notes;
+    const Scenario s = Replay(
+        Log(
+            {
+                {3000, "volume list changed: 1 volumes, device drive /m/V/"},
+                {3000, "volume /m/V/ removable \"VANTEL3\": device drive"},
+                {7002, std::string("copy /p/RU3R.bin -> /m/V/RU3R.bin: FAILED: ") + c.logged},
+            },
+            1),
+        notes);
+    ASSERT_EQ(s.faults.fileFaults.size(), 1u);
+    EXPECT_EQ(s.faults.fileFaults[0].error, std::make_error_code(c.error));
+    EXPECT_EQ(notes.size(), c.noted ? 1u : 0u);
+  }
+}
+
+// The package as the run found it: what it lacked, the replay's package lacks too.
+TEST(LogReplayTest, PackageEntriesTheRunFoundMissingAreLeftOut) {
+  std::vector<std::string> notes;
+  const Scenario s =
+      Replay(Log(
+                 {
+                     {0, "package entry version.bin: 65 bytes"},
+                     {0, std::string("package entry ") + kDfuLibraryFileName + ": missing"},
+                     {0, "package entry firmware.dfu: missing"},
+                     {0, "package entry Music: folder of 1 file"},
+                     {0, "package entry brl: missing"},
+                     {3000, "volume list changed: 1 volumes, device drive /m/V/"},
+                     {3000, "volume /m/V/ removable \"VANTEL3\": device drive"},
+                     {7002,
+                      "copy /p/firmware.dfu -> /m/V/firmware.dfu: not started: source missing: "
+                      "no_such_file_or_directory"},
+                     {7003, "message box: BT Failed"},
+                 },
+                 1),
+             notes);
+  EXPECT_EQ(s.package.omit, (std::set<std::string>{"brl", "firmware.dfu", "libhiddfu.so"}));
+  // A copy never tried is no fault of the drive.
+  EXPECT_TRUE(s.faults.fileFaults.empty());
+  EXPECT_FALSE(s.faults.vanishMidCopy);
+  EXPECT_EQ(notes, std::vector<std::string>{});
+}
+
+// A label names the drive's folder: the replay never writes one the scenario reader refuses.
+TEST(LogReplayTest, LabelsThatCannotNameAFolderAreWrittenPlain) {
+  struct Case {
+    const char* logged;  // as the log escapes it
+    const char* label;
+  };
+  const Case cases[] = {
+      {"VAN:TEL3", "VAN_TEL3"},     {"..\\\\VANTEL3", ".._VANTEL3"}, {"a/b", "a_b"},
+      {"VAN\\x01TEL3", "VAN_TEL3"}, {"VAN\\tTEL3", "VAN_TEL3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    std::vector<std::string> notes;
+    const std::string label = c.logged;
+    const Scenario s =
+        Replay(Log(
+                   {
+                       {3000, "volume list changed: 2 volumes, device drive /m/V/"},
+                       {3000, "volume /m/X/ fixed \"" + label + "\": passed over: not removable"},
+                       {3000, "volume /m/V/ removable \"" + label +
+                                  "\": passed over: label is not VANTEL3 or VO3"},
+                   },
+                   1),
+               notes);
+    EXPECT_EQ(s.device.label, c.label);
+    ASSERT_EQ(s.device.extraVolumes.size(), 1u);
+    EXPECT_EQ(s.device.extraVolumes[0].label, std::optional<std::string>(c.label));
+    Scenario back;
+    std::string error;
+    EXPECT_EQ(ParseScenario(FormatScenario(s), back, error), 1) << error;
+  }
 }
 
 TEST(LogReplayTest, AFirstGenerationDeviceAndItsRestart) {

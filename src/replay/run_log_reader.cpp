@@ -103,7 +103,10 @@ std::string UnescapeLoggedText(std::string_view text) {
       continue;
     }
     const char next = text[i + 1];
-    if (next == 'n' || next == 'r' || next == 't') {
+    if (next == '\\') {
+      out += '\\';
+      ++i;
+    } else if (next == 'n' || next == 'r' || next == 't') {
       out += next == 'n' ? '\n' : next == 'r' ? '\r' : '\t';
       ++i;
     } else if (next == 'x' && i + 3 < text.size() && HexValue(text[i + 2]) >= 0 &&

@@ -12,7 +12,7 @@ namespace vantel3 {
 
 struct LoggedEvent {
   uint32_t ms = 0;     // since the program started, on the run's own clock
-  std::string text;    // as logged: control characters still written \n, \r, \t, \xNN
+  std::string text;    // as logged: still escaped (\\, \n, \r, \t, \xNN)
 };
 
 // Returns 1, or 0 with `error` saying in one line what is wrong and where ("line 12: ...").
@@ -20,7 +20,8 @@ struct LoggedEvent {
 [[nodiscard]] int ReadRunLogText(std::string_view text, std::vector<LoggedEvent>& events,
                                  std::string& error);
 
-// The event text with \n, \r, \t and \xNN turned back into the characters they stand for.
+// The event text with \\, \n, \r, \t and \xNN turned back into the characters they stand
+// for. A backslash before anything else stays (logs written before "\\" was escaped).
 std::string UnescapeLoggedText(std::string_view text);
 
 }  // namespace vantel3

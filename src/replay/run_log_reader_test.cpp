@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "log/run_log.h"
+
 namespace vantel3 {
 namespace {
 
@@ -70,11 +72,29 @@ TEST(RunLogReaderTest, UnescapesWhatTheLogEscaped) {
   } cases[] = {
       {"a\\r\\nb\\tc", "a\r\nb\tc"},
       {"\\x01\\x7F", "\x01\x7F"},
-      {"\\x0", "\\x0"},        // cut escape: kept as it is
-      {"\\xZZ", "\\xZZ"},      // not hex
-      {"C:\\data\\", "C:\\data\\"},
+      {"\\x0", "\\x0"},              // cut escape: kept as it is
+      {"\\xZZ", "\\xZZ"},            // not hex
+      {"C:\\data\\", "C:\\data\\"},  // a log from before backslashes were escaped
   };
   for (const auto& c : cases) EXPECT_EQ(UnescapeLoggedText(c.logged), c.text) << c.logged;
+}
+
+// Whatever a run logs reads back as it was: a typed "\n" stays two characters.
+TEST(RunLogReaderTest, EveryTextReadsBackAsTheLogWroteIt) {
+  const std::string texts[] = {
+      "a typed \\n stays two characters",
+      "a real\nline break",
+      "C:\\Users\\anna\\data\\firmware.dfu",
+      "\\\\server\\share\\",
+      "a trailing backslash \\",
+      "\\x41 is not an A",
+      std::string("\x01\x7F\t\r\\", 5) + "\\\\n",
+  };
+  for (const std::string& text : texts) {
+    const std::string logged = EscapeEventText(text);
+    EXPECT_EQ(logged.find_first_of("\r\n"), std::string::npos) << logged;
+    EXPECT_EQ(UnescapeLoggedText(logged), text) << logged;
+  }
 }
 
 }  // namespace

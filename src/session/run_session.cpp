@@ -6,6 +6,7 @@
 #include "dfu/dfu_binding.h"
 #include "dfu/library_machine.h"
 #include "dfu/sibling_build.h"
+#include "platform/desk_user_home.h"
 #include "platform/process.h"
 #include "workflow/update_worker.h"
 
@@ -53,6 +54,9 @@ void RunSession::StartLog(const SessionOptions& options, const std::string& fold
                           VolumeSource& volumes, ProgramPath& programPath,
                           const std::string& packageDir) {
   log_ = std::make_unique<RunLog>(folder, *clock_, wallClock_);
+  // Paths under the user's home would put the user's name into every line support reads.
+  log_->HideHomeFolder(options.homeFolder ? *options.homeFolder
+                                          : DeskUserHome(ProcessDeskUserEnvironment()));
   log_->Event("program " + (options.program.empty() ? std::string("(unnamed)") : options.program));
   log_->Event("system " + system_.systemDescription());
   if (workspace_ == nullptr) {
@@ -181,6 +185,7 @@ int RunSession::AttachDevice(void* module) {
 int RunSession::RunOnce(UpdateContext& context, StepUi& ui) {
   const std::string run = "run " + std::to_string(++runs_);
   log_->Notice(run + " started");
+  LogPackageEntries(services_->fs, services_->packageDir, *log_);
   LoggingStepUi loggedUi(ui, *log_);
   writeWatch_->Watch(&context.deviceRoot);
   int result = 0;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct SessionOptions {
   // Where the log goes instead of the system's log folder (or, in a simulation, the
   // workspace's "log" folder); for tests. Empty: the usual place.
   std::string logFolder;
+  // The desk user's home folder, written "~" in the log; unset: the one of this process
+  // (DeskUserHome), empty: nothing hidden. For tests.
+  std::optional<std::string> homeFolder;
   // Read every copy back from the drive and compare it before each hand-over (--no-verify
   // turns it off).
   bool verifyCopies = true;

@@ -2,12 +2,14 @@
 // a failed run, and that a log which cannot be written changes nothing about the run.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../../tests/support/recording_step_ui.h"
+#include "dfu/dfu_binding.h"
 #include "platform/log_files.h"
 #include "platform/platform_test_dir.h"
 #include "session/run_session.h"
@@ -161,7 +163,7 @@ TEST(SessionLogTest, AFailedRunNamesTheFailingCopyTheMessageAndTheStepThatEnded)
   ExpectInOrder(run.log, {
                              "step started: RunMainUpdate",
                              "files_cp_ok_pc written: ok",
-                             "Daisy_temp/book1/audio/01.mp3: FAILED: Input/output error",
+                             "Daisy_temp/book1/audio/01.mp3: FAILED: io_error (",
                              "message box: DAISY transfer failed.",
                              "message box closed",
                              "step ended: RunMainUpdate = -1",
@@ -172,6 +174,105 @@ TEST(SessionLogTest, AFailedRunNamesTheFailingCopyTheMessageAndTheStepThatEnded)
                          });
   // No marker after the failure: SD1 never got its "files_cp_ok_pc".
   EXPECT_EQ(CountEvents(run.log, "files_cp_ok_pc written"), 1);
+}
+
+// Support reads why an update failed from the line before its message: every kind of file
+// operation that can fail names its paths and its error by the error's stable name.
+TEST(SessionLogTest, EachFailedFileOperationIsNamedWithItsErrorBeforeTheMessage) {
+  struct Case {
+    const char* what;
+    const char* faults;  // the scenario's "faults"
+    const char* line;    // how the failure's event begins
+    const char* error;
+    const char* message;  // the message box it leads to; null: the run goes on
+  };
+  const Case cases[] = {
+      {"copy", R"({"fileFaults": [{"op": "copy_file", "path": "*/VANTEL3/RU3R.bin",
+          "error": "no_space_on_device"}]})",
+       "copy ", "no_space_on_device", "FW transfer failed."},
+      {"delete", R"({"fileFaults": [{"op": "remove_file", "path": "*/RU3R.bin",
+          "error": "permission_denied"}]})",
+       "remove ", "permission_denied", "FW transfer failed."},
+      {"rename", R"({"fileFaults": [{"op": "rename", "path": "*locale_temp", "times": null,
+          "error": "device_or_resource_busy"}]})",
+       "rename ", "device_or_resource_busy", "LOCALE transfer failed."},
+      {"create", R"({"fileFaults": [{"op": "create_directory", "path": "*Music_temp",
+          "times": null, "error": "read_only_file_system"}]})",
+       "create folder ", "read_only_file_system", "MUSIC transfer failed."},
+      {"flush", R"({"fileFaults": [{"op": "sync_file_system", "path": "*", "times": null,
+          "error": "io_error"}]})",
+       "flush the file system of ", "io_error", "FW transfer failed."},
+      {"read", R"({"fileFaults": [{"op": "read_file", "path": "*/data/version.bin",
+          "error": "io_error"}]})",
+       "read ", "io_error", nullptr},
+      {"read-back", R"({"fileFaults": [{"op": "open_for_reading",
+          "path": "*/VANTEL3/VO3Sboot.bin", "error": "no_such_device"}]})",
+       "open ", "no_such_device", "BL transfer failed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlatformTestDir dir;
+    const LoggedRun run =
+        RunLogged(dir, std::string(R"({"device": {"sd0Files": {"RU3R.bin": "old"}}, "faults": )") +
+                           c.faults + R"(, "user": {"endAnswers": []}})");
+    EXPECT_EQ(run.exitStatus, c.message != nullptr ? kExitFailureEnd : kExitSuccess);
+    const std::string named = std::string(": FAILED: ") + c.error + " (";
+    bool logged = false;
+    std::string lastFailure;
+    std::string message;
+    for (const std::string& e : run.log) {
+      if (e.rfind("message box: ", 0) == 0) {
+        message = e.substr(13);
+        break;
+      }
+      if (e.find(": FAILED: ") != std::string::npos) lastFailure = e;
+      logged |= e.rfind(c.line, 0) == 0 && e.find(named) != std::string::npos;
+    }
+    EXPECT_TRUE(logged) << "no \"" << c.line << "...\" with \"" << named << "\"";
+    EXPECT_EQ(message, c.message != nullptr ? c.message : "");
+    // A message's cause is the last failure before it.
+    if (c.message != nullptr) {
+      EXPECT_EQ(lastFailure.rfind(c.line, 0), 0u) << lastFailure;
+      EXPECT_NE(lastFailure.find(named), std::string::npos) << lastFailure;
+    }
+  }
+}
+
+// The reported fault: "firmware.dfu" missing from the package left only "BT Failed". The
+// package's entries open each run, and the step that needed the missing one names it, whether
+// the image goes onto the drive ("df" uart) or to the library (usb).
+TEST(SessionLogTest, APackageEntryMissingIsListedAtTheStartAndNamedWhereItWasNeeded) {
+  struct Case {
+    const char* df;
+    const char* line;  // the step's event that names the missing image
+    const char* message;
+  };
+  const Case cases[] = {
+      {"uart", "firmware.dfu: not started: source missing: no_such_file_or_directory", "BT Failed"},
+      {"usb", "/data/firmware.dfu: source missing: no_such_file_or_directory",
+       "The update went incorrectly. Please try again."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.df);
+    PlatformTestDir dir;
+    const LoggedRun run = RunLogged(dir, std::string(R"({"device": {"df": ")") + c.df + R"("},
+            "package": {"omit": ["firmware.dfu", "Music"]}, "user": {"endAnswers": []}})");
+    EXPECT_EQ(run.exitStatus, kExitFailureEnd);
+    ExpectInOrder(run.log, {
+                               "run 1 started",
+                               "package entry version.bin: ",
+                               std::string("package entry ") + kDfuLibraryFileName + ": ",
+                               "package entry firmware.dfu: missing",
+                               "package entry RU3R.bin: 4",
+                               "package entry VO3Sboot.bin: 4",
+                               "package entry locale: folder of 3 files",
+                               "package entry brl: folder of 3 files",
+                               "package entry Daisy: folder of 2 files",
+                               "package entry Music: missing",
+                               c.line,
+                               std::string("message box: ") + c.message,
+                           });
+  }
 }
 
 // What a replay of the log needs to rebuild the device: which first-generation file it had

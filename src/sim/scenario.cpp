@@ -162,6 +162,15 @@ const std::array<std::pair<const char*, std::string>, 6> kVersionFileNames = {{
     {"none", ""},
 }};
 
+bool IsPlainText(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), IsPlainLabelChar);
+}
+
+// A name the workspace can make a folder of on every system.
+bool IsPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && IsPlainText(name);
+}
+
 void ParseFiles(const json& v, const std::string& where, std::map<std::string, std::string>& out) {
   if (!v.is_object()) Fail(where, "must be an object of path: content");
   out.clear();
@@ -210,18 +219,26 @@ void ParseDevice(const json& v, DeviceScenario& d) {
       e.OptionalString("label", volume.label);
       e.Bool("removable", volume.removable);
       e.Finish();
-      if (volume.name.empty() || volume.name.find('/') != std::string::npos || volume.name == "." ||
-          volume.name == "..") {
-        Fail(e.Where("name"), "must be a plain folder name");
+      if (!IsPlainName(volume.name)) {
+        Fail(e.Where("name"),
+             "must be a plain folder name (no \"/\", \"\\\", \":\" or control "
+             "characters, not \".\" or \"..\")");
+      }
+      if (volume.label && !IsPlainText(*volume.label)) {
+        Fail(e.Where("label"), "must not hold \"/\", \"\\\", \":\" or control characters");
       }
       d.extraVolumes.push_back(std::move(volume));
     }
   }
   r.Finish();
-  for (const std::string* label : {&d.label, d.sd1Label ? &*d.sd1Label : nullptr}) {
-    if (label != nullptr && (label->empty() || label->find('/') != std::string::npos ||
-                             *label == "." || *label == "..")) {
-      Fail("device", "a label must be a plain folder name (it names the mount point)");
+  for (const char* key : {"label", "sd1Label"}) {
+    const std::string* label = key == std::string_view("label") ? &d.label
+                               : d.sd1Label                     ? &*d.sd1Label
+                                                                : nullptr;
+    if (label != nullptr && !IsPlainName(*label)) {
+      Fail(r.Where(key),
+           "must be a plain folder name (it names the drive's folder): no \"/\", \"\\\", \":\" or "
+           "control characters, not empty, \".\" or \"..\"");
     }
   }
 }

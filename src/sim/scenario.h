@@ -64,6 +64,14 @@ struct VanishMidCopy {
   std::optional<uint32_t> returnsAfterMs;
 };
 
+// A character a volume label or volume name of a scenario may hold. A label names the drive's
+// folder in the workspace, so no separator ("/", "\\"), no ":" (a drive on Windows) and no
+// control character.
+inline bool IsPlainLabelChar(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return c != '/' && c != '\\' && c != ':' && byte >= 0x20 && byte != 0x7F;
+}
+
 // A further mounted volume listed before the device's drives (e.g. a fixed disk that carries
 // the device's label and must never be taken). Its folder is <ws>/media/<name>/.
 struct ExtraVolume {

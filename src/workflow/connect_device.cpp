@@ -90,6 +90,8 @@ int ConnectDevice(UpdateContext& context, UpdateServices& services, StepUi& ui) 
   for (const PackageCheck& check : PackagePreCheckTable) {
     std::string path;
     if (PackagePath(services, check.name, path) == 0 || !services.fs.Exists(path)) {
+      services.log.Notice("package check: " + (path.empty() ? std::string(check.name) : path) +
+                          ": missing");
       return Fail(ui, check.missingMessage);
     }
   }

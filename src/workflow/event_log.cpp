@@ -1,5 +1,7 @@
 #include "workflow/event_log.h"
 
+#include "platform/error_names.h"
+
 namespace vantel3 {
 
 std::string FormatCopyEvent(const CopyRecord& record) {
@@ -7,6 +9,11 @@ std::string FormatCopyEvent(const CopyRecord& record) {
   if (!record.error.empty()) return text + "FAILED: " + record.error;
   text += record.bytes < 0 ? std::string("? bytes") : std::to_string(record.bytes) + " bytes";
   return text + " in " + std::to_string(record.elapsedMs) + " ms";
+}
+
+std::string FormatSourceMissingEvent(const std::string& from, const std::string& to) {
+  return "copy " + from + " -> " + to + ": not started: source missing: " +
+         ErrorName(std::make_error_code(std::errc::no_such_file_or_directory));
 }
 
 std::string FormatReadBackEvent(const ReadBackRecord& record) {

@@ -44,6 +44,9 @@ struct CopyRecord {
 
 // "copy FROM -> TO: N bytes in M ms" or "...: FAILED: ERROR".
 std::string FormatCopyEvent(const CopyRecord& record);
+// "copy FROM -> TO: not started: source missing: no_such_file_or_directory", for a copy whose
+// source is not there (the copy is never tried, so the file system cannot say it).
+std::string FormatSourceMissingEvent(const std::string& from, const std::string& to);
 // "read back COPY: same (N bytes)", "...: differs from the package after N equal bytes",
 // "...: copy unreadable (0 bytes)", "...: not read (--no-verify)".
 std::string FormatReadBackEvent(const ReadBackRecord& record);

@@ -18,7 +18,7 @@ int TransferFirstStage(UpdateContext& context, UpdateServices& services, StepUi&
     std::string destination;
     if (PackagePath(services, row.packageFile, source) == 0 ||
         JoinPath(context.deviceRoot, row.deviceFile, destination) == 0 ||
-        CopyFileToDevice(services.fs, source, destination) == 0) {
+        CopyFileToDevice(services.fs, services.log, source, destination) == 0) {
       ui.ShowFailureMessage(row.transferFailedMessage);
       return -1;
     }

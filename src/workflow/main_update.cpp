@@ -118,7 +118,7 @@ class MainUpdate {
     std::string destination;
     if (PackagePath(services_, packageName, source) == 0 ||
         JoinPath(context_.deviceRoot, deviceName, destination) == 0 ||
-        CopyFileToDevice(services_.fs, source, destination) == 0) {
+        CopyFileToDevice(services_.fs, services_.log, source, destination) == 0) {
       return 0;
     }
     checks_.NoteFile(source, destination, failedMessage);

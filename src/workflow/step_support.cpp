@@ -1,6 +1,7 @@
 #include "workflow/step_support.h"
 
 #include "dfu/dfu_calls.h"
+#include "platform/error_names.h"
 #include "platform/path_limit.h"
 #include "workflow/transfer_tables.h"
 
@@ -10,9 +11,12 @@ int PackagePath(const UpdateServices& services, std::string_view name, std::stri
   return JoinPath(services.packageDir, '/', name, out);
 }
 
-int CopyFileToDevice(FileSystem& fs, const std::string& packageFile,
+int CopyFileToDevice(FileSystem& fs, EventLog& log, const std::string& packageFile,
                      const std::string& devicePath) {
-  if (!fs.Exists(packageFile)) return 0;
+  if (!fs.Exists(packageFile)) {
+    log.Notice(FormatSourceMissingEvent(packageFile, devicePath));
+    return 0;
+  }
   if (fs.Exists(devicePath) && fs.RemoveFile(devicePath)) return 0;
   return fs.CopyFile(packageFile, devicePath) ? 0 : 1;
 }
@@ -53,6 +57,12 @@ int RunDfuUpgrade(const DfuApi& api, UpdateServices& services,
     return 0;
   }
   EventLog& log = services.log;
+  // The library is asked all the same (its answer is the run's), but only this line says why
+  // it cannot read the image.
+  if (!services.fs.Exists(image)) {
+    log.Notice("firmware upgrade from " + image + ": source missing: " +
+               ErrorName(std::make_error_code(std::errc::no_such_file_or_directory)));
+  }
   const int32_t started = CallDfuUpgrade(api, image.c_str(), 1);
   log.Notice("library hidDfuUpgrade(\"" + image + "\", 1) = " + std::to_string(started));
   if (started != 0) return 0;

@@ -17,8 +17,10 @@ namespace vantel3 {
                               std::string& out);
 
 // Copies a package file to a device path: the package file must exist, an old device file is
-// deleted first, then the copy. No retries. 1 on success, 0 on any failure.
-[[nodiscard]] int CopyFileToDevice(FileSystem& fs, const std::string& packageFile,
+// deleted first, then the copy. No retries. 1 on success, 0 on any failure. A missing package
+// file is said in `log` (the file system's wrapper logs the other failures): nothing else
+// would tell why the copy never happened.
+[[nodiscard]] int CopyFileToDevice(FileSystem& fs, EventLog& log, const std::string& packageFile,
                                    const std::string& devicePath);
 
 // WaitUntil on the run's clock, with the wait's start and end in the run's log: `what` names
@@ -39,7 +41,8 @@ inline constexpr uint32_t kDfuProgressStallMs = 120000;
 // `report`, pausing 1000 ms after each, until the library reports 100 or more; then checks
 // the result and disconnects. 1 when all of it succeeded, 0 at the first failure (no
 // disconnect is attempted after a failure). Every library call goes to the run's log with
-// its arguments and result, the progress only when it changes.
+// its arguments and result, the progress only when it changes; an image missing from the
+// package is said before the library is asked.
 [[nodiscard]] int RunDfuUpgrade(const DfuApi& api, UpdateServices& services,
                                 const std::function<void(uint8_t percent)>& report);
 
