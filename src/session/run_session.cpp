@@ -125,6 +125,7 @@ int RunSession::HandOverToSibling(const std::vector<std::string>& args, int& sta
   }
   std::string ended = "the " + MachineName(found.machine);
   ended.append(" build ended with exit status ").append(std::to_string(status));
+  if (!error.empty()) ended.append(" (").append(error).append(")");
   log_->Notice(ended);
   return 1;
 }
