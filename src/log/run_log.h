@@ -35,6 +35,8 @@ class RunLog final : public EventLog {
   // removes the oldest logs there beyond limits.keepRuns. An empty folder, or one or a file that
   // cannot be made, gives a log that writes nothing.
   RunLog(const std::string& folder, Clock& clock, WallClock& wall, RunLogLimits limits = {});
+  // The same in a folder that knows how its files are made (used only while constructing).
+  RunLog(LogFolder& folder, Clock& clock, WallClock& wall, RunLogLimits limits = {});
 
   void Event(std::string_view text) override;
   void Notice(std::string_view text) override;
@@ -46,6 +48,7 @@ class RunLog final : public EventLog {
   void Close();
 
  private:
+  void Start(LogFolder& folder);
   void Write(std::string_view text, bool notice);
 
   std::mutex mutex_;
@@ -69,6 +72,7 @@ std::string RunLogFileName(int64_t utcMs);
 [[nodiscard]] bool IsRunLogFileName(std::string_view name);
 // The names of the logs kept in `folder`, oldest first.
 std::vector<std::string> ListRunLogs(const std::string& folder);
+std::vector<std::string> ListRunLogs(LogFolder& folder);
 // The event's text on one line: control characters shown as \n, \r, \t or \xNN.
 std::string EscapeEventText(std::string_view text);
 
