@@ -179,7 +179,7 @@ TEST(RunLogTest, TheLogIsPrivateAndNeverStartedThroughALink) {
   stdfs::create_directories(folder.parent_path());
   VirtualClock clock;
   FixedWallClock wall(kStartUtcMs);
-  const mode_t umask = ::umask(0);
+  const mode_t umask = ::umask(0277);  // even one that takes the owner's own bits
   RunLog first(folder.string(), clock, wall);
   first.Event("one");
   stdfs::create_symlink(other, folder / RunLogFileName(kStartUtcMs + 1));

@@ -140,7 +140,7 @@ TEST_F(SudoRunTest, TheOwnerIsTheUserWhoRanSudoWithTheHomeFromTheUserDatabase) {
 
 // What the run makes for the user is theirs and private, whatever the umask.
 TEST_F(SudoRunTest, TheStateFolderTheMarkerAndTheLogAreTheUsersAndPrivate) {
-  const mode_t umask = ::umask(0);
+  const mode_t umask = ::umask(0277);  // even one that takes the owner's own bits
   UserWritableProgramPath path = MakeProgramPath(true);
   EXPECT_EQ(path.ExecutablePath(), (state_ / "vantel3-updater").string());
   PosixFileSystem posix;

@@ -250,6 +250,8 @@ TEST_F(LockAcrossSudoTest, ASecondStartIsRefusedWhoeverMadeEitherStart) {
       for (const Start second : starts) {
         SCOPED_TRACE(std::string(runtime ? "runtime folder: " : "state folder: ") + Name(first) +
                      " then " + Name(second));
+        // Each first start makes the lock file afresh.
+        std::filesystem::remove(place / "vantel3-updater.lock");
         ASSERT_EQ(Hold(first), 1);
         // The lock and the socket are the user's, whoever made them.
         EXPECT_EQ(OwnerOf(place / "vantel3-updater.lock"), kUser);
@@ -276,8 +278,14 @@ TEST_F(LockAcrossSudoTest, AnotherUsersFolderOrLockFileNeitherStopsNorUnguardsTh
       {"the runtime folder is open to others", kUser, 0777, false, "state"},
       {"the lock file is the stranger's, and held", kUser, 0700, true, "runtime"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const auto& [c, start] : [&] {
+         std::vector<std::pair<Case, Start>> runs;
+         for (const Case& c : cases) {
+           for (const Start start : {Start::kUser, Start::kSudo}) runs.emplace_back(c, start);
+         }
+         return runs;
+       }()) {
+    SCOPED_TRACE(std::string(c.name) + ", " + Name(start));
     std::filesystem::remove_all(runtime_);
     std::filesystem::remove_all(home_ / ".local");
     MakeRuntimeFolder(c.runtimeOwner, c.runtimeMode);
@@ -310,14 +318,11 @@ TEST_F(LockAcrossSudoTest, AnotherUsersFolderOrLockFileNeitherStopsNorUnguardsTh
       ::close(ready[0]);
       ::close(ready[1]);
     }
-    for (const Start start : {Start::kUser, Start::kSudo}) {
-      SCOPED_TRACE(Name(start));
-      ASSERT_EQ(Hold(start), 1);
-      const std::filesystem::path place =
-          std::string(c.expectedPlace) == "state" ? state_ : runtime_;
-      EXPECT_EQ(OwnerOf(place / "vantel3-updater.lock"), kUser);
-      Release();
-    }
+    ASSERT_EQ(Hold(start), 1);
+    const std::filesystem::path place =
+        std::string(c.expectedPlace) == "state" ? state_ : runtime_;
+    EXPECT_EQ(OwnerOf(place / "vantel3-updater.lock"), kUser);
+    Release();
     if (stranger > 0) {
       ::close(release[1]);
       ::waitpid(stranger, nullptr, 0);
@@ -373,9 +378,14 @@ TEST(UpdateLockTest, AListenerThatNeverAcceptsDoesNotHangASecondStart) {
   ASSERT_TRUE(stuck.Fill());
   UpdateLock second(place);
   ASSERT_EQ(second.Acquire(), 0);
-  // The one real-clock measurement: a connect that blocked would never come back.
+  // The one real-clock measurement. A connect that blocked would never come back: the ask
+  // runs in a child that its alarm ends after 5 s (then the result is 255).
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(second.AskHolderToFront("", 100), 0);
+  EXPECT_EQ(InChild([&] {
+              ::alarm(5);
+              return second.AskHolderToFront("", 100);
+            }),
+            0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
