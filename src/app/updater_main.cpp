@@ -54,22 +54,21 @@ int RunWindow(const AppOptions& options) {
   session->Attach(app);
   std::unique_ptr<FrontRequestListener> frontRequests;
   if (!options.simulate) {
-    frontRequests = std::make_unique<FrontRequestListener>(
-        lock.ListenForFrontRequests(), [&app] {
-          // A box the user must answer comes forward with its window; a window that never
-          // showed (the library could not be bound) stays hidden.
-          QWidget* front = QApplication::activeModalWidget();
-          if (front == nullptr) {
-            front = app.dialog();
-            if (front == nullptr || !front->isVisible()) return;
-          }
-          if (front->isMinimized()) front->showNormal();
-          front->raise();
-          front->activateWindow();
-          // Where the desktop keeps the focus from a window that asks for it, the window at
-          // least asks for the user's attention.
-          QApplication::alert(front, 0);
-        });
+    frontRequests = std::make_unique<FrontRequestListener>(lock.ListenForFrontRequests(), [&app] {
+      // A box the user must answer comes forward with its window; a window that never
+      // showed (the library could not be bound) stays hidden.
+      QWidget* front = QApplication::activeModalWidget();
+      if (front == nullptr) {
+        front = app.dialog();
+        if (front == nullptr || !front->isVisible()) return;
+      }
+      if (front->isMinimized()) front->showNormal();
+      front->raise();
+      front->activateWindow();
+      // Where the desktop keeps the focus from a window that asks for it, the window at
+      // least asks for the user's attention.
+      QApplication::alert(front, 0);
+    });
   }
   const int exitStatus = app.InitInstance();
   if (exitStatus == -1) {

@@ -64,10 +64,10 @@ bool UpdateLock::OpenPlace() {
       environment_.getEnv ? environment_.getEnv(kRuntimeRootVariable) : std::string();
   if (!owner_.elevated && !testRoot.empty() && testRoot[0] == '/') root = testRoot;
   const std::string runtime = root + "/" + std::to_string(owner_.uid);
-  struct stat seen{};
+  struct stat seen {};
   if (::lstat(runtime.c_str(), &seen) == 0 && Guarded(seen, owner_.uid, 077)) {
     HeldFolder folder(::open(runtime.c_str(), kFolderFlags | O_NOFOLLOW));
-    struct stat opened{};
+    struct stat opened {};
     if (folder.valid() && ::fstat(folder.fd(), &opened) == 0 && opened.st_dev == seen.st_dev &&
         opened.st_ino == seen.st_ino && Guarded(opened, owner_.uid, 077)) {
       folder_ = std::move(folder);
@@ -91,15 +91,14 @@ bool UpdateLock::OpenPlace() {
   } else {
     why = "no home for user " + std::to_string(owner_.uid);
   }
-  struct stat status{};
-  if (state.valid() &&
-      (::fstat(state.fd(), &status) != 0 || !Guarded(status, owner_.uid, 022))) {
+  struct stat status {};
+  if (state.valid() && (::fstat(state.fd(), &status) != 0 || !Guarded(status, owner_.uid, 022))) {
     why = "the state folder is not the user's alone";
     state = HeldFolder();
   }
   if (!state.valid()) {
-    problem_ = runtime + " is not a private folder of user " + std::to_string(owner_.uid) +
-               ", and " + why;
+    problem_ =
+        runtime + " is not a private folder of user " + std::to_string(owner_.uid) + ", and " + why;
     return false;
   }
   folder_ = std::move(state);
@@ -115,9 +114,9 @@ int UpdateLock::Acquire() {
   int fd = -1;
   for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
     fd = ::openat(folder_.fd(), kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    struct stat status{};
-    if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-        status.st_nlink == 1 && (status.st_uid == owner_.uid || status.st_uid == 0)) {
+    struct stat status {};
+    if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
+        (status.st_uid == owner_.uid || status.st_uid == 0)) {
       // Made by root for the user: theirs, so that their own runs can open it.
       if (forOther && status.st_uid == 0 && ::fchown(fd, owner_.uid, owner_.gid) != 0) {
         ::close(fd);
@@ -152,7 +151,7 @@ std::string UpdateLock::SocketAddress() const {
   // Through the held folder: no link on the way to it is followed between the check and the
   // bind or connect.
   const std::string viaProc = "/proc/self/fd/" + std::to_string(folder_.fd());
-  struct stat status{};
+  struct stat status {};
   if (::stat(viaProc.c_str(), &status) == 0) return viaProc + "/" + kSocketName;
   return place_ + "/" + kSocketName;
 }

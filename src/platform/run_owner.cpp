@@ -84,13 +84,12 @@ RunOwner FindRunOwner(const OwnerEnvironment& environment) {
 
 bool CreatePrivateFolders(const std::string& folder) {
   if (folder.empty()) return false;
-  struct stat status{};
+  struct stat status {};
   if (::stat(folder.c_str(), &status) == 0) return S_ISDIR(status.st_mode);
   std::string parent = folder;
   while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
   const std::size_t slash = parent.rfind('/');
-  if (slash != std::string::npos && slash > 0 &&
-      !CreatePrivateFolders(parent.substr(0, slash))) {
+  if (slash != std::string::npos && slash > 0 && !CreatePrivateFolders(parent.substr(0, slash))) {
     return false;
   }
   if (::mkdir(folder.c_str(), 0700) == 0) {
@@ -146,15 +145,14 @@ HeldFolder OpenOwnerFolders(int base, const std::vector<std::string>& names, con
       return {};
     }
     HeldFolder next(fd);
-    struct stat status{};
+    struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode)) {
       why = "\"" + name + "\" is not a folder";
       return {};
     }
     if (made && status.st_uid == ::geteuid()) {
       // Made here: private, whatever the umask; the owner's own, so their runs can use it.
-      if (::fchmod(fd, 0700) != 0 ||
-          (forOther && ::fchown(fd, owner.uid, owner.gid) != 0)) {
+      if (::fchmod(fd, 0700) != 0 || (forOther && ::fchown(fd, owner.uid, owner.gid) != 0)) {
         why = Describe("cannot make private the new folder", name, errno);
         return {};
       }
@@ -240,7 +238,7 @@ std::vector<std::string> OwnerLogFolder::List() {
     return names;
   }
   while (const dirent* entry = ::readdir(folder)) {
-    struct stat status{};
+    struct stat status {};
     if (::fstatat(held_.fd(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(status.st_mode)) {
       names.emplace_back(entry->d_name);
@@ -251,7 +249,7 @@ std::vector<std::string> OwnerLogFolder::List() {
 }
 
 bool OwnerLogFolder::Exists(const std::string& name) {
-  struct stat status{};
+  struct stat status {};
   return held_.valid() && ::fstatat(held_.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 

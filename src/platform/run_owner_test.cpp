@@ -30,7 +30,7 @@ struct Seen {
 
 Seen Look(const fs::path& path) {
   Seen seen;
-  struct stat status{};
+  struct stat status {};
   if (::lstat(path.c_str(), &status) != 0) return seen;
   seen.exists = true;
   seen.uid = status.st_uid;
@@ -159,7 +159,8 @@ TEST_F(SudoRunTest, TheStateFolderTheMarkerAndTheLogAreTheUsersAndPrivate) {
   EXPECT_EQ(log.List(), std::vector<std::string>{"run.log"});
   ::umask(umask);
 
-  for (const fs::path& folder : {home_ / ".local", home_ / ".local/state", state_, state_ / "log"}) {
+  for (const fs::path& folder :
+       {home_ / ".local", home_ / ".local/state", state_, state_ / "log"}) {
     SCOPED_TRACE(folder.string());
     const Seen seen = Look(folder);
     EXPECT_EQ(seen.uid, kUser);
@@ -209,8 +210,8 @@ TEST_F(SudoRunTest, NoLinkOrFolderThatIsNotTheUsersIsFollowedOrGivenAway) {
     }
 
     UserWritableProgramPath path = MakeProgramPath();
-    const std::string marker = c.markerInState ? (state_ / "fa.bin").string()
-                                               : (dir_ / "program/fa.bin").string();
+    const std::string marker =
+        c.markerInState ? (state_ / "fa.bin").string() : (dir_ / "program/fa.bin").string();
     EXPECT_EQ(path.ExecutablePath().substr(0, path.ExecutablePath().rfind('/') + 1) + "fa.bin",
               marker);
     PosixFileSystem posix;

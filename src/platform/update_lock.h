@@ -47,7 +47,9 @@ class UpdateLock {
   // unguarded, and problem() says why.
   [[nodiscard]] int Acquire();
   // Why Acquire() gave -1, in a few words.
-  [[nodiscard]] const std::string& problem() const { return problem_; }
+  [[nodiscard]] const std::string& problem() const {
+    return problem_;
+  }
 
   // Asks the running updater's window, titled `windowTitle` (Windows) or listening beside the
   // lock (Linux: only a listener of the user's or root's, waiting at most `timeoutMs`), to come

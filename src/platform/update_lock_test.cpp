@@ -92,7 +92,7 @@ TEST(UpdateLockTest, ASecondStartAsksTheRunningWindowToComeToTheFront) {
 
 #ifndef _WIN32
 
-constexpr uid_t kUser = 65534;     // the user at the desk
+constexpr uid_t kUser = 65534;      // the user at the desk
 constexpr uid_t kStranger = 65533;  // another local user
 
 enum class Start { kUser, kSudo, kSudoKeepingEnvironment };
@@ -235,7 +235,7 @@ class LockAcrossSudoTest : public ::testing::Test {
 };
 
 uid_t OwnerOf(const std::filesystem::path& path) {
-  struct stat status{};
+  struct stat status {};
   return ::lstat(path.c_str(), &status) == 0 ? status.st_uid : 12345;
 }
 
@@ -319,8 +319,7 @@ TEST_F(LockAcrossSudoTest, AnotherUsersFolderOrLockFileNeitherStopsNorUnguardsTh
       ::close(ready[1]);
     }
     ASSERT_EQ(Hold(start), 1);
-    const std::filesystem::path place =
-        std::string(c.expectedPlace) == "state" ? state_ : runtime_;
+    const std::filesystem::path place = std::string(c.expectedPlace) == "state" ? state_ : runtime_;
     EXPECT_EQ(OwnerOf(place / "vantel3-updater.lock"), kUser);
     Release();
     if (stranger > 0) {

@@ -24,9 +24,9 @@ TEST(OnlyUpdateTest, AStartThatGoesAheadUnguardedSaysSo) {
   EXPECT_EQ(line, "vantel3-updater-text: an update is already running in another updater.");
   UpdateLock nowhere(place + "/missing");
   EXPECT_TRUE(ClaimOnlyUpdate(nowhere, "vantel3-updater-text", line));
-  EXPECT_EQ(line.rfind("vantel3-updater-text: warning: cannot make sure that no other update runs (",
-                       0),
-            0u)
+  EXPECT_EQ(
+      line.rfind("vantel3-updater-text: warning: cannot make sure that no other update runs (", 0),
+      0u)
       << line;
   EXPECT_NE(line.find(place + "/missing"), std::string::npos) << line;
 }
