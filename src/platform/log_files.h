@@ -72,6 +72,11 @@ class LogFolder {
   virtual void Remove(const std::string& name) = 0;
   // Opens `name` in `file`, created for appending; false when it cannot be.
   [[nodiscard]] virtual bool Start(const std::string& name, AppendOnlyFile& file) = 0;
+  // Up to `maxBytes` of the file `name`; false when it cannot be read.
+  [[nodiscard]] virtual bool Read(const std::string& name, std::size_t maxBytes,
+                                  std::string& out) = 0;
+  // The size of the regular file `name` in bytes, -1 when it cannot be had.
+  [[nodiscard]] virtual int64_t Size(const std::string& name) = 0;
 };
 
 // A log folder named by its path and used as the process's own user (the functions above).
@@ -86,6 +91,10 @@ class PathLogFolder final : public LogFolder {
   bool Start(const std::string& name, AppendOnlyFile& file) override {
     return file.Open(Join(name));
   }
+  bool Read(const std::string& name, std::size_t maxBytes, std::string& out) override {
+    return ReadLogFile(Join(name), maxBytes, out);
+  }
+  int64_t Size(const std::string& name) override { return SizeOfFile(Join(name)); }
 
  private:
   // The folder and `name`, with the system's own separator between where the folder ends

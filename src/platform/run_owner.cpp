@@ -226,9 +226,14 @@ bool OwnerLogFolder::Create() {
   return held_.valid();
 }
 
+bool OwnerLogFolder::OpenExisting() {
+  if (!held_.valid()) held_ = OpenOwnerStateFolder(owner_, true, false, problem_);
+  return held_.valid();
+}
+
 std::vector<std::string> OwnerLogFolder::List() {
   std::vector<std::string> names;
-  if (!held_.valid()) return names;
+  if (!OpenExisting()) return names;
   // The listing reads a descriptor of its own; the held one stays at the folder's start.
   const int fd = ::openat(held_.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return names;
@@ -250,7 +255,7 @@ std::vector<std::string> OwnerLogFolder::List() {
 
 bool OwnerLogFolder::Exists(const std::string& name) {
   struct stat status {};
-  return held_.valid() && ::fstatat(held_.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+  return OpenExisting() && ::fstatat(held_.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 void OwnerLogFolder::Remove(const std::string& name) {
@@ -263,6 +268,47 @@ bool OwnerLogFolder::Start(const std::string& name, AppendOnlyFile& file) {
   if (fd < 0) return false;
   file.Adopt(fd);
   return true;
+}
+
+namespace {
+
+// Up to `maxBytes` of the regular file open at `fd`.
+bool ReadRegularFile(int fd, std::size_t maxBytes, std::string& out) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  out.resize(maxBytes);
+  std::size_t done = 0;
+  while (done < maxBytes) {
+    const ssize_t n = ::read(fd, out.data() + done, maxBytes - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  out.resize(done);
+  return true;
+}
+
+}  // namespace
+
+bool OwnerLogFolder::Read(const std::string& name, std::size_t maxBytes, std::string& out) {
+  out.clear();
+  if (!OpenExisting()) return false;
+  const int fd = ::openat(held_.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool read = ReadRegularFile(fd, maxBytes, out);
+  ::close(fd);
+  if (!read) out.clear();
+  return read;
+}
+
+int64_t OwnerLogFolder::Size(const std::string& name) {
+  struct stat status {};
+  if (!OpenExisting() || ::fstatat(held_.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(status.st_mode)) {
+    return -1;
+  }
+  return static_cast<int64_t>(status.st_size);
 }
 
 }  // namespace vantel3

@@ -92,8 +92,9 @@ int CreateOwnerFile(int folder, const std::string& name, const RunOwner& owner, 
                     int extraFlags = 0);
 
 // The log folder of a run for another user: the owner's state folder's "log", made and held
-// by OpenOwnerStateFolder, its files made by CreateOwnerFile (never over an existing name).
-// path() is the folder where the owner's own `vantel3-tool log` finds the logs.
+// by OpenOwnerStateFolder, its files made by CreateOwnerFile (never over an existing name) and
+// read without following a link. path() is the folder where the owner's own `vantel3-tool log`
+// finds the logs.
 class OwnerLogFolder final : public LogFolder {
  public:
   explicit OwnerLogFolder(RunOwner owner);
@@ -103,10 +104,15 @@ class OwnerLogFolder final : public LogFolder {
   bool Exists(const std::string& name) override;
   void Remove(const std::string& name) override;
   bool Start(const std::string& name, AppendOnlyFile& file) override;
-  // Why the folder could not be made (after Create() gave false).
+  bool Read(const std::string& name, std::size_t maxBytes, std::string& out) override;
+  int64_t Size(const std::string& name) override;
+  // Why the folder could not be made or opened.
   [[nodiscard]] const std::string& problem() const { return problem_; }
 
  private:
+  // The folder as it is, without creating it (for reading); false when it cannot be opened.
+  bool OpenExisting();
+
   RunOwner owner_;
   std::string path_;
   HeldFolder held_;

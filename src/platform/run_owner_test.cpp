@@ -157,6 +157,10 @@ TEST_F(SudoRunTest, TheStateFolderTheMarkerAndTheLogAreTheUsersAndPrivate) {
   file.Close();
   EXPECT_FALSE(log.Start("run.log", file)) << "an existing log is never started again";
   EXPECT_EQ(log.List(), std::vector<std::string>{"run.log"});
+  std::string text;
+  EXPECT_TRUE(log.Read("run.log", 1024, text));
+  EXPECT_EQ(text, "line\n");
+  EXPECT_EQ(log.Size("run.log"), 5);
   ::umask(umask);
 
   for (const fs::path& folder :
@@ -220,6 +224,9 @@ TEST_F(SudoRunTest, NoLinkOrFolderThatIsNotTheUsersIsFollowedOrGivenAway) {
     EXPECT_TRUE(files.Exists(marker));
     EXPECT_FALSE(files.RemoveFile(marker));
 
+    OwnerLogFolder reader(FindRunOwner(SudoEnvironment(home_, false)));
+    std::string text;
+    EXPECT_FALSE(reader.Read("kept", 1024, text)) << "read without following the link";
     OwnerLogFolder log(FindRunOwner(SudoEnvironment(home_, false)));
     EXPECT_EQ(log.Create(), c.logUsable);
     AppendOnlyFile file;
@@ -277,6 +284,11 @@ TEST_F(SudoRunTest, ALogIsNeverStartedThroughALink) {
   EXPECT_FALSE(log.Start("run.log", file));
   EXPECT_FALSE(file.Append("line\n"));
   EXPECT_TRUE(log.List().empty()) << "a link is no log";
+  // Nor is it read or measured (vantel3-tool log through sudo).
+  std::string text = "stale";
+  EXPECT_FALSE(log.Read("run.log", 1024, text));
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(log.Size("run.log"), -1);
   log.Remove("run.log");
   EXPECT_FALSE(Look(state_ / "log/run.log").exists);
   ExpectRootsUntouched();
