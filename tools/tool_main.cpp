@@ -158,12 +158,14 @@ int ShowLog(const ParsedArgs& parsed, ToolServices& services, std::ostream& out,
     out << folder << "\n";
     return kToolSuccess;
   }
-  std::vector<std::string> logs = ListRunLogs(folder);
+  PathLogFolder byPath(folder);
+  LogFolder& logFiles = services.logs != nullptr ? *services.logs : byPath;
+  std::vector<std::string> logs = ListRunLogs(logFiles);
   std::reverse(logs.begin(), logs.end());  // newest first
   if (list) {
     if (logs.empty()) out << "no logs in " << folder << "\n";
     for (std::size_t i = 0; i < logs.size(); ++i) {
-      const int64_t size = SizeOfFile(folder + "/" + logs[i]);
+      const int64_t size = logFiles.Size(logs[i]);
       out << i + 1 << "\t" << logs[i] << "\t" << (size < 0 ? 0 : size) << " bytes\n";
     }
     return kToolSuccess;
@@ -181,7 +183,7 @@ int ShowLog(const ParsedArgs& parsed, ToolServices& services, std::ostream& out,
                             std::to_string(logs.size()) + " are kept (see log --list)");
   }
   std::string text;
-  if (!ReadLogFile(folder + "/" + logs[index - 1], kMaxLogBytesShown, text)) {
+  if (!logFiles.Read(logs[index - 1], kMaxLogBytesShown, text)) {
     return Failure(err, "cannot read " + folder + "/" + logs[index - 1]);
   }
   out << text;
@@ -196,6 +198,8 @@ int Replay(const ParsedArgs& parsed, ToolServices& services, std::ostream& out,
     return UsageError(err, "replay needs one LOG or --run N");
   }
   std::string path;
+  std::string text;
+  bool read = false;
   if (byRun) {
     const std::size_t index = RunNumber(run->second);
     if (index == 0) {
@@ -203,7 +207,9 @@ int Replay(const ParsedArgs& parsed, ToolServices& services, std::ostream& out,
     }
     const std::string& folder = services.logFolder;
     if (folder.empty()) return Failure(err, "this system names no log folder (is HOME set?)");
-    std::vector<std::string> logs = ListRunLogs(folder);
+    PathLogFolder byPath(folder);
+    LogFolder& logFiles = services.logs != nullptr ? *services.logs : byPath;
+    std::vector<std::string> logs = ListRunLogs(logFiles);
     std::reverse(logs.begin(), logs.end());  // newest first, as log --list numbers them
     if (index > logs.size()) {
       return Failure(err, "there is no run " + std::to_string(index) + "; " +
@@ -215,11 +221,12 @@ int Replay(const ParsedArgs& parsed, ToolServices& services, std::ostream& out,
 #else
     path = folder + "/" + logs[index - 1];
 #endif
+    read = logFiles.Read(logs[index - 1], kMaxLogBytesShown, text);
   } else {
     path = parsed.positional[0];
+    read = ReadLogFile(path, kMaxLogBytesShown, text);
   }
-  std::string text;
-  if (!ReadLogFile(path, kMaxLogBytesShown, text)) return Failure(err, "cannot read " + path);
+  if (!read) return Failure(err, "cannot read " + path);
   std::vector<LoggedEvent> events;
   std::string error;
   Scenario scenario;

@@ -11,6 +11,7 @@
 
 #include "platform/file_system.h"
 #include "platform/library_loader.h"
+#include "platform/log_files.h"
 #include "platform/volume_source.h"
 
 namespace vantel3 {
@@ -30,6 +31,9 @@ struct ToolServices {
   std::function<std::unique_ptr<VolumeSource>(const std::string& snapshotRoot)> makeVolumes;
   // The updater's log folder (the system's; empty when it names none).
   std::string logFolder = {};
+  // How to read it where that is not by its path (a run through sudo reads the user's logs
+  // without following their links); null: by the path logFolder.
+  LogFolder* logs = nullptr;
 };
 
 // Runs one command line (`args` without the program's name), writing its report to `out`

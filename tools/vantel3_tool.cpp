@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
           return vantel3::MakeCapturedVolumeSource(snapshotRoot);
         }};
     services.logFolder = system->logFolder();
+    const std::unique_ptr<vantel3::LogFolder> logs = system->OpenLogFolder();
+    services.logs = logs.get();
     return vantel3::RunTool(args, services, std::cout, std::cerr);
   } catch (const std::exception& e) {
     std::cerr << "vantel3-tool: error: " << e.what() << "\n";

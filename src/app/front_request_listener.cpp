@@ -1,17 +1,21 @@
 #include "app/front_request_listener.h"
 
+#include <unistd.h>
+
 #include <QLocalSocket>
 
 #include "platform/update_lock.h"
 
 namespace vantel3 {
 
-FrontRequestListener::FrontRequestListener(const QString& socketPath,
-                                           std::function<void()> bringToFront)
+FrontRequestListener::FrontRequestListener(int socket, std::function<void()> bringToFront)
     : bringToFront_(std::move(bringToFront)) {
-  server_.setSocketOptions(QLocalServer::UserAccessOption);
-  QLocalServer::removeServer(socketPath);
-  if (!server_.listen(socketPath)) return;
+  if (socket < 0) return;
+  // The socket is bound in a folder only the user and root can enter, and belongs to the user.
+  if (!server_.listen(static_cast<qintptr>(socket))) {
+    ::close(socket);
+    return;
+  }
   connect(&server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
       connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

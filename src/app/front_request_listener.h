@@ -11,9 +11,9 @@ namespace vantel3 {
 
 class FrontRequestListener final : public QObject {
  public:
-  // Listens at `socketPath` (a file left by an updater that was killed is replaced: only the
-  // holder of the update lock listens). False from listening() when it cannot.
-  FrontRequestListener(const QString& socketPath, std::function<void()> bringToFront);
+  // Accepts on `socket`, a listening local socket that the update lock made and hands over
+  // (it is closed with the listener). False from listening() when it is -1 or cannot be used.
+  FrontRequestListener(int socket, std::function<void()> bringToFront);
   ~FrontRequestListener() override;
   [[nodiscard]] bool listening() const { return server_.isListening(); }
 

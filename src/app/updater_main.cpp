@@ -33,9 +33,13 @@ namespace {
 int RunWindow(const AppOptions& options) {
   // One update of a real device at a time: a second start brings the first one forward.
   UpdateLock lock;
-  if (std::string line; !options.simulate && !ClaimOnlyUpdate(lock, "vantel3-updater", line)) {
-    std::printf("%s\n", line.c_str());
-    return 0;
+  std::string unguarded;
+  if (!options.simulate) {
+    if (!ClaimOnlyUpdate(lock, "vantel3-updater", unguarded)) {
+      std::printf("%s\n", unguarded.c_str());
+      return 0;
+    }
+    if (!unguarded.empty()) std::fprintf(stderr, "%s\n", unguarded.c_str());
   }
   std::unique_ptr<SystemServices> system = MakeSystemServices();
   std::string error;
@@ -45,26 +49,26 @@ int RunWindow(const AppOptions& options) {
     std::fprintf(stderr, "vantel3-updater: %s\n", error.c_str());
     return status;
   }
+  if (!unguarded.empty()) session->session().log().Notice(unguarded);
   CVantel3UpdaterApp app(session->Environment(), session->Worker());
   session->Attach(app);
   std::unique_ptr<FrontRequestListener> frontRequests;
   if (!options.simulate) {
-    frontRequests = std::make_unique<FrontRequestListener>(
-        QString::fromStdString(BringToFrontSocketPath()), [&app] {
-          // A box the user must answer comes forward with its window; a window that never
-          // showed (the library could not be bound) stays hidden.
-          QWidget* front = QApplication::activeModalWidget();
-          if (front == nullptr) {
-            front = app.dialog();
-            if (front == nullptr || !front->isVisible()) return;
-          }
-          if (front->isMinimized()) front->showNormal();
-          front->raise();
-          front->activateWindow();
-          // Where the desktop keeps the focus from a window that asks for it, the window at
-          // least asks for the user's attention.
-          QApplication::alert(front, 0);
-        });
+    frontRequests = std::make_unique<FrontRequestListener>(lock.ListenForFrontRequests(), [&app] {
+      // A box the user must answer comes forward with its window; a window that never
+      // showed (the library could not be bound) stays hidden.
+      QWidget* front = QApplication::activeModalWidget();
+      if (front == nullptr) {
+        front = app.dialog();
+        if (front == nullptr || !front->isVisible()) return;
+      }
+      if (front->isMinimized()) front->showNormal();
+      front->raise();
+      front->activateWindow();
+      // Where the desktop keeps the focus from a window that asks for it, the window at
+      // least asks for the user's attention.
+      QApplication::alert(front, 0);
+    });
   }
   const int exitStatus = app.InitInstance();
   if (exitStatus == -1) {

@@ -95,7 +95,6 @@ void WriteProgramMarker(FileSystem& fs, ProgramPath& programPath) {
   if (path.empty()) return;
   if (fs.WriteFile(path, kProgramMarkerContent)) return;
   (void)fs.FlushFile(path);
-  programPath.MarkerWritten(path);
 }
 
 }  // namespace vantel3

@@ -39,7 +39,7 @@ const char* DeviceMarkerName(DeviceMarker marker);
 [[nodiscard]] int WriteFlushedDeviceMarker(FileSystem& fs, std::string_view deviceRoot,
                                            DeviceMarker marker);
 
-inline constexpr const char* kProgramMarkerName = "fa.bin";
+inline constexpr const char* kProgramMarkerName = kMarkerFileName;
 
 // "fa.bin" in the folder of the program's executable (up to the later of the last "/" and
 // the last "\"); "fa.bin" (current folder) when the program's path holds no separator.
@@ -51,8 +51,7 @@ std::string GetProgramMarkerPath(ProgramPath& programPath);
 std::vector<std::string> GetProgramMarkerPaths(ProgramPath& programPath);
 
 // Creates or replaces "fa.bin" with its one byte 0x01 and flushes it. Failures are silent;
-// nothing is written when GetProgramMarkerPath is empty. A written marker is reported to
-// programPath.MarkerWritten.
+// nothing is written when GetProgramMarkerPath is empty.
 void WriteProgramMarker(FileSystem& fs, ProgramPath& programPath);
 
 }  // namespace vantel3

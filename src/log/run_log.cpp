@@ -64,13 +64,24 @@ bool IsRunLogFileName(std::string_view name) {
   return true;
 }
 
-std::vector<std::string> ListRunLogs(const std::string& folder) {
-  std::vector<std::string> names = ListLogFolder(folder);
+namespace {
+
+std::vector<std::string> OnlyRunLogs(std::vector<std::string> names) {
   names.erase(std::remove_if(names.begin(), names.end(),
                              [](const std::string& n) { return !IsRunLogFileName(n); }),
               names.end());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+}  // namespace
+
+std::vector<std::string> ListRunLogs(const std::string& folder) {
+  return OnlyRunLogs(ListLogFolder(folder));
+}
+
+std::vector<std::string> ListRunLogs(LogFolder& folder) {
+  return OnlyRunLogs(folder.List());
 }
 
 std::string EscapeEventText(std::string_view text) {
@@ -156,26 +167,35 @@ void RunLog::HideHomeFolder(std::string home) {
 
 RunLog::RunLog(const std::string& folder, Clock& clock, WallClock& wall, RunLogLimits limits)
     : clock_(clock), wall_(wall), limits_(limits), startMs_(clock.NowMs()) {
-  if (folder.empty() || !CreateLogFolder(folder)) return;
+  PathLogFolder place(folder);
+  Start(place);
+}
+
+RunLog::RunLog(LogFolder& folder, Clock& clock, WallClock& wall, RunLogLimits limits)
+    : clock_(clock), wall_(wall), limits_(limits), startMs_(clock.NowMs()) {
+  Start(folder);
+}
+
+void RunLog::Start(LogFolder& folder) {
+  const std::string place = folder.path();
+  if (place.empty() || !folder.Create()) return;
   // The system's own separator where the folder ends without one ("\\" on Windows).
   const std::string prefix =
-      folder.back() == '/' || folder.back() == '\\'
-          ? folder
-          : folder + static_cast<char>(std::filesystem::path::preferred_separator);
+      place.back() == '/' || place.back() == '\\'
+          ? place
+          : place + static_cast<char>(std::filesystem::path::preferred_separator);
   // Two starts in the same millisecond get the next free millisecond's name.
   int64_t at = wall_.UtcMs();
-  std::string path = prefix + RunLogFileName(at);
-  for (int tries = 0; LogPathExists(path) && tries < 1000; ++tries) {
-    path = prefix + RunLogFileName(++at);
-  }
-  if (LogPathExists(path) || !file_.Open(path)) return;
-  path_ = path;
+  std::string name = RunLogFileName(at);
+  for (int tries = 0; folder.Exists(name) && tries < 1000; ++tries) name = RunLogFileName(++at);
+  if (folder.Exists(name) || !folder.Start(name, file_)) return;
+  path_ = prefix + name;
   writing_ = true;
 
   std::vector<std::string> kept = ListRunLogs(folder);
   const std::size_t keep = std::max<std::size_t>(limits_.keepRuns, 1);
   for (std::size_t i = 0; i + keep < kept.size(); ++i) {
-    if (prefix + kept[i] != path_) RemoveLogFile(prefix + kept[i]);
+    if (kept[i] != name) folder.Remove(kept[i]);
   }
 }
 

@@ -35,6 +35,8 @@ class RunLog final : public EventLog {
   // removes the oldest logs there beyond limits.keepRuns. An empty folder, or one or a file that
   // cannot be made, gives a log that writes nothing.
   RunLog(const std::string& folder, Clock& clock, WallClock& wall, RunLogLimits limits = {});
+  // The same in a folder that knows how its files are made (used only while constructing).
+  RunLog(LogFolder& folder, Clock& clock, WallClock& wall, RunLogLimits limits = {});
 
   // From here on every occurrence of `home` (the desk user's home folder) as a whole path
   // or a path's start is written "~". Empty: nothing is hidden.
@@ -50,6 +52,7 @@ class RunLog final : public EventLog {
   void Close();
 
  private:
+  void Start(LogFolder& folder);
   void Write(std::string_view text, bool notice);
 
   std::mutex mutex_;
@@ -74,6 +77,7 @@ std::string RunLogFileName(int64_t utcMs);
 [[nodiscard]] bool IsRunLogFileName(std::string_view name);
 // The names of the logs kept in `folder`, oldest first.
 std::vector<std::string> ListRunLogs(const std::string& folder);
+std::vector<std::string> ListRunLogs(LogFolder& folder);
 // The event's text on one line: control characters shown as \n, \r, \t or \xNN, and a
 // backslash as "\\", so that every text reads back as it was written.
 std::string EscapeEventText(std::string_view text);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -235,6 +239,34 @@ TEST(SystemLogFolderTest, LinuxUsesTheXdgStateFolderElseTheHomeFolder) {
                 return std::string(std::string(name) == "HOME" ? c.home : c.state);
               }),
               c.folder);
+  }
+}
+
+// The user's own run: the log's folders and files are private, whatever the umask, and a log
+// is never started through a link left at its name.
+TEST(RunLogTest, TheLogIsPrivateAndNeverStartedThroughALink) {
+  PlatformTestDir dir;
+  const stdfs::path other = dir / "other-file";
+  WriteTestFile(other, "kept");
+  const stdfs::path folder = dir / "state/log";
+  stdfs::create_directories(folder.parent_path());
+  VirtualClock clock;
+  FixedWallClock wall(kStartUtcMs);
+  const mode_t umask = ::umask(0277);  // even one that takes the owner's own bits
+  RunLog first(folder.string(), clock, wall);
+  first.Event("one");
+  stdfs::create_symlink(other, folder / RunLogFileName(kStartUtcMs + 1));
+  RunLog second(folder.string(), clock, wall);
+  ::umask(umask);
+  second.Event("two");
+  EXPECT_EQ(second.path(), (folder / RunLogFileName(kStartUtcMs + 2)).string());
+  EXPECT_EQ(ReadTestFile(other), "kept");
+  struct stat status{};
+  ASSERT_EQ(::stat(folder.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
+  for (const std::string& path : {first.path(), second.path()}) {
+    ASSERT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    EXPECT_EQ(status.st_mode & 0777, 0600u) << path;
   }
 }
 

@@ -1,5 +1,15 @@
 #include "platform/log_files.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/run_owner.h"
+#endif
+
 #include <filesystem>
 #include <system_error>
 
@@ -8,9 +18,13 @@ namespace vantel3 {
 namespace stdfs = std::filesystem;
 
 bool CreateLogFolder(const std::string& folder) {
+#ifdef _WIN32
   std::error_code ec;
   stdfs::create_directories(stdfs::path(folder), ec);
   return stdfs::is_directory(stdfs::path(folder), ec);
+#else
+  return CreatePrivateFolders(folder);
+#endif
 }
 
 std::vector<std::string> ListLogFolder(const std::string& folder) {
@@ -52,6 +66,8 @@ int64_t SizeOfFile(const std::string& path) {
   return ec ? -1 : static_cast<int64_t>(size);
 }
 
+#ifdef _WIN32
+
 bool AppendOnlyFile::Open(const std::string& path) {
   out_.open(stdfs::path(path), std::ios::binary | std::ios::app);
   return out_.is_open();
@@ -68,6 +84,58 @@ bool AppendOnlyFile::Append(std::string_view text) {
 
 void AppendOnlyFile::Close() {
   if (out_.is_open()) out_.close();
+}
+
+#else
+
+bool AppendOnlyFile::Open(const std::string& path) {
+  Close();
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
+  if (fd >= 0) {
+    // New: private whatever the umask.
+    if (::fchmod(fd, 0600) != 0) {
+      ::close(fd);
+      return false;
+    }
+  } else if (errno == EEXIST) {
+    fd = ::open(path.c_str(), kFlags);
+  }
+  if (fd < 0) return false;
+  fd_ = fd;
+  return true;
+}
+
+void AppendOnlyFile::Adopt(int fd) {
+  Close();
+  fd_ = fd;
+}
+
+bool AppendOnlyFile::Append(std::string_view text) {
+  if (fd_ < 0) return false;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      Close();  // nothing more is tried after a failed write
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void AppendOnlyFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+#endif
+
+std::string PathLogFolder::Join(const std::string& name) const {
+  if (!folder_.empty() && (folder_.back() == '/' || folder_.back() == '\\')) return folder_ + name;
+  return folder_ + static_cast<char>(stdfs::path::preferred_separator) + name;
 }
 
 }  // namespace vantel3

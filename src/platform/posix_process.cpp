@@ -93,8 +93,10 @@ int RunProgramAndWait(const std::string& program, const std::vector<std::string>
   int raw = 0;
   while (::waitpid(pid, &raw, 0) < 0) {
     if (errno != EINTR) {
-      error = program + ": " + std::strerror(errno);
-      return 0;
+      // Started, so it is not this process's turn to run: a failure, not a success.
+      error = program + ": cannot wait for it: " + std::strerror(errno);
+      status = kUnknownStatus;
+      return 1;
     }
   }
   status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);

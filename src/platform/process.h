@@ -31,7 +31,11 @@ std::string RunningProgramPath();
 
 // Runs the program file `program` with `args` (without its own name), in the current folder,
 // with this process's standard input, output and error, and waits for it to end. Returns 1
-// with its exit status in `status`, or 0 with `error` when it could not be started.
+// with its exit status in `status`, or 0 with `error` when it could not be started. When it
+// was started but its end or its status cannot be had, returns 1 with kUnknownStatus in
+// `status` and the reason in `error`: a failure, never a success, and the caller does not
+// run in its place.
+inline constexpr int kUnknownStatus = 1;
 [[nodiscard]] int RunProgramAndWait(const std::string& program,
                                     const std::vector<std::string>& args, int& status,
                                     std::string& error);

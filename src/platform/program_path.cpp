@@ -1,11 +1,11 @@
 #include "platform/program_path.h"
 
-#include <pwd.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <cstdlib>
-#include <filesystem>
+#include <cerrno>
 #include <system_error>
 
 namespace vantel3 {
@@ -21,32 +21,8 @@ std::string ProcSelfExePath::ExecutablePath() {
 UserWritableProgramPath::UserWritableProgramPath()
     : environment_{
           [] { return ProcSelfExePath().ExecutablePath(); },
-          [](const char* name) {
-            const char* value = std::getenv(name);
-            return value != nullptr ? std::string(value) : std::string();
-          },
-          [](const std::string& folder) {
-            std::error_code ec;
-            std::filesystem::create_directories(folder, ec);
-            return !ec && std::filesystem::is_directory(folder, ec);
-          },
-          [](const std::string& user) {
-            const passwd* entry = user.empty() ? ::getpwuid(::getuid()) : ::getpwnam(user.c_str());
-            return entry != nullptr && entry->pw_dir != nullptr ? std::string(entry->pw_dir)
-                                                                : std::string();
-          },
-          [] { return ::getuid() == 0; },
-          [](const std::string& path) {
-            const char* uid = std::getenv("SUDO_UID");
-            const char* gid = std::getenv("SUDO_GID");
-            if (uid == nullptr || gid == nullptr) return;
-            // Best effort: a marker left owned by root is still read by the user's next run,
-            // which then finds it in its own folder and can at worst not remove it.
-            if (::chown(path.c_str(), static_cast<uid_t>(std::strtoul(uid, nullptr, 10)),
-                        static_cast<gid_t>(std::strtoul(gid, nullptr, 10))) != 0) {
-              return;
-            }
-          },
+          RealOwnerEnvironment(),
+          [](const std::string& folder) { return CreatePrivateFolders(folder); },
       } {}
 
 namespace {
@@ -55,28 +31,54 @@ bool Absolute(const std::string& path) {
   return !path.empty() && path[0] == '/';
 }
 
-std::string Get(const std::function<std::string(const char*)>& getEnv, const char* name) {
-  return getEnv ? getEnv(name) : std::string();
+std::string Get(const OwnerEnvironment& environment, const char* name) {
+  return environment.getEnv ? environment.getEnv(name) : std::string();
+}
+
+// The folder of `path` (up to its last "/"), opened as the process's own user would.
+HeldFolder OpenFolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  return HeldFolder(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 }  // namespace
 
-std::string UserWritableProgramPath::StateFolder() {
-  const std::string sudoUser = Get(environment_.getEnv, "SUDO_USER");
-  if (environment_.runsAsRoot && environment_.runsAsRoot() && !sudoUser.empty() &&
-      sudoUser != "root") {
-    // Root's own folder is one the user's runs never look in.
-    const std::string home = environment_.homeOf ? environment_.homeOf(sudoUser) : std::string();
-    if (!Absolute(home)) return {};
-    sudo_ = true;
-    return home + "/.local/state/vantel3-updater/";
+std::string UserWritableProgramPath::StateFolder(const RunOwner& owner) {
+  if (owner.elevated) {
+    // Root's own folder is one the user's runs never look in; theirs is walked without
+    // following any link they may have put there.
+    if (owner.home.empty()) {
+      problem_ = "the user database names no home for user " + std::to_string(owner.uid);
+      return {};
+    }
+    held_ = OpenOwnerStateFolder(owner, false, true, problem_);
+    if (!held_.valid()) return {};
+    std::string folder = owner.home;
+    if (folder.back() != '/') folder += '/';
+    for (const std::string& name : kStateFolderNames) folder += name + "/";
+    return folder;
   }
-  const std::string state = Get(environment_.getEnv, "XDG_STATE_HOME");
-  if (Absolute(state)) return state + "/vantel3-updater/";
-  std::string home = Get(environment_.getEnv, "HOME");
-  if (!Absolute(home) && environment_.homeOf) home = environment_.homeOf("");
-  if (!Absolute(home)) return {};
-  return home + "/.local/state/vantel3-updater/";
+  std::string folder;
+  const std::string state = Get(environment_.owner, "XDG_STATE_HOME");
+  if (Absolute(state)) {
+    folder = state + "/vantel3-updater/";
+  } else {
+    std::string home = Get(environment_.owner, "HOME");
+    if (!Absolute(home)) home = owner.home;
+    if (!Absolute(home)) {
+      problem_ = "no home folder";
+      return {};
+    }
+    folder = home + "/.local/state/vantel3-updater/";
+  }
+  if (!environment_.createFolders || !environment_.createFolders(folder)) {
+    problem_ = "cannot create " + folder;
+    return {};
+  }
+  // Held for "fa.bin" to be made private; where it cannot be opened, the path serves.
+  held_ = OpenFolderOf(folder);
+  return folder;
 }
 
 std::string UserWritableProgramPath::ExecutablePath() {
@@ -84,22 +86,21 @@ std::string UserWritableProgramPath::ExecutablePath() {
   resolved_ = true;
   program_ = environment_.executablePath();
   path_ = program_;
+  owner_ = FindRunOwner(environment_.owner);
   const std::size_t slash = program_.rfind('/');
   const std::string name = slash == std::string::npos ? program_ : program_.substr(slash + 1);
-  const std::string folder = StateFolder();
-  if (folder.empty() || !environment_.createFolders(folder)) {
-    sudo_ = false;
-    return path_;  // nowhere better: the program's own folder
+  folder_ = StateFolder(owner_);
+  if (folder_.empty()) {
+    // Nowhere better: the program's own folder, where the marker is root's in a run for
+    // another user (their next run reads it there and removes it only if it can).
+    folder_ = slash == std::string::npos ? std::string() : program_.substr(0, slash + 1);
+    held_ = OpenFolderOf(program_);
+    owner_.uid = ::geteuid();
+    owner_.gid = ::getegid();
+    owner_.elevated = false;
+    return path_;
   }
-  if (sudo_ && environment_.giveToSudoUser) {
-    // The folders made here under the user's home ("~/.local", "~/.local/state", ours).
-    std::string part = folder.substr(0, folder.size() - 1);
-    for (int i = 0; i < 3; ++i) {
-      environment_.giveToSudoUser(part);
-      part = part.substr(0, part.rfind('/'));
-    }
-  }
-  path_ = folder + (name.empty() ? std::string("vantel3-updater") : name);
+  path_ = folder_ + (name.empty() ? std::string("vantel3-updater") : name);
   return path_;
 }
 
@@ -109,8 +110,91 @@ std::vector<std::string> UserWritableProgramPath::EarlierMarkerPlaces() {
   return {program_};
 }
 
-void UserWritableProgramPath::MarkerWritten(const std::string& path) {
-  if (sudo_ && environment_.giveToSudoUser) environment_.giveToSudoUser(path);
+bool UserWritableProgramPath::MarkerFolder(std::string& path, int& fd, RunOwner& owner) {
+  if (!resolved_ || !held_.valid()) return false;
+  path = folder_;
+  fd = held_.fd();
+  owner = owner_;
+  return true;
+}
+
+bool MarkerFolderFileSystem::IsMarker(const Path& path, int& folder, RunOwner& owner) {
+  std::string held;
+  if (!programPath_.MarkerFolder(held, folder, owner) || held.empty()) return false;
+  if (path.filename().string() != kMarkerFileName) return false;
+  std::string parent = path.parent_path().string();
+  if (parent.empty() || parent.back() != '/') parent += '/';
+  return parent == held;
+}
+
+namespace {
+
+std::error_code LastError() {
+  return {errno, std::generic_category()};
+}
+
+}  // namespace
+
+bool MarkerFolderFileSystem::Exists(const Path& path) {
+  int folder = -1;
+  RunOwner owner;
+  if (!IsMarker(path, folder, owner)) return target().Exists(path);
+  struct stat status{};
+  return ::fstatat(folder, kMarkerFileName, &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::error_code MarkerFolderFileSystem::Status(const Path& path, EntryType& type) {
+  int folder = -1;
+  RunOwner owner;
+  if (!IsMarker(path, folder, owner)) return target().Status(path, type);
+  struct stat status{};
+  if (::fstatat(folder, kMarkerFileName, &status, AT_SYMLINK_NOFOLLOW) != 0) return LastError();
+  type = S_ISREG(status.st_mode)   ? EntryType::kFile
+         : S_ISDIR(status.st_mode) ? EntryType::kDirectory
+         : S_ISLNK(status.st_mode) ? EntryType::kSymlink
+                                   : EntryType::kOther;
+  return {};
+}
+
+std::error_code MarkerFolderFileSystem::RemoveFile(const Path& path) {
+  int folder = -1;
+  RunOwner owner;
+  if (!IsMarker(path, folder, owner)) return target().RemoveFile(path);
+  if (::unlinkat(folder, kMarkerFileName, 0) != 0) return LastError();
+  return {};
+}
+
+std::error_code MarkerFolderFileSystem::WriteFile(const Path& path, std::string_view data) {
+  int folder = -1;
+  RunOwner owner;
+  if (!IsMarker(path, folder, owner)) return target().WriteFile(path, data);
+  const int fd = CreateOwnerFile(folder, kMarkerFileName, owner, true);
+  if (fd < 0) return LastError();
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const std::error_code ec = n < 0 ? LastError() : std::make_error_code(std::errc::io_error);
+      ::close(fd);
+      return ec;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) return LastError();
+  return {};
+}
+
+std::error_code MarkerFolderFileSystem::FlushFile(const Path& path) {
+  int folder = -1;
+  RunOwner owner;
+  if (!IsMarker(path, folder, owner)) return target().FlushFile(path);
+  const int fd = ::openat(folder, kMarkerFileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  std::error_code ec;
+  if (::fsync(fd) != 0) ec = LastError();
+  ::close(fd);
+  return ec;
 }
 
 }  // namespace vantel3

@@ -5,7 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
+#ifndef _WIN32
+#include "platform/run_owner.h"
+#endif
+
 namespace vantel3 {
+
+// The marker that remembers a failed Bluetooth upgrade, in the folder ProgramPath names.
+inline constexpr const char* kMarkerFileName = "fa.bin";
 
 class ProgramPath {
  public:
@@ -15,8 +23,6 @@ class ProgramPath {
   // Further paths whose folders may hold "fa.bin" from an earlier run (a place an earlier
   // version or another rule wrote it); the marker is read and removed there too. None here.
   virtual std::vector<std::string> EarlierMarkerPlaces() { return {}; }
-  // Told after "fa.bin" was written at `path`; nothing to do here.
-  virtual void MarkerWritten(const std::string& /*path*/) {}
 };
 
 // Reads /proc/self/exe (the link target; the proc root is injectable for tests).
@@ -58,40 +64,67 @@ class UserWritableProgramPath final : public ProgramPath {
 #else
 // "fa.bin" lives by one rule, whoever runs the program and from where: in the state folder of
 // the user at the desk ($XDG_STATE_HOME, else ~/.local/state, + "/vantel3-updater/", absolute
-// only; a relative $HOME gives way to the home in the user database). A run through sudo uses
-// the invoking user's folder ($SUDO_USER's home) and gives what it writes there to that user,
-// so the user's own next run finds the marker and can remove it. Only when no such folder can
-// be had does the marker stay beside the program. The program's own folder, where earlier
-// versions wrote it, is read too.
+// only; a relative $HOME gives way to the home in the user database), created private
+// (0700). A run through sudo or pkexec uses the invoking user's folder (their home in the user
+// database), walked without following a link of theirs (OpenOwnerStateFolder), and gives what
+// it creates there to that user, so their own next run finds the marker and can remove it.
+// Only when no such folder can be had does the marker stay beside the program. The program's
+// own folder, where earlier versions wrote it, is read too.
 class UserWritableProgramPath final : public ProgramPath {
  public:
   struct Environment {
     std::function<std::string()> executablePath;
-    std::function<std::string(const char* name)> getEnv;
+    // Who the run is for, the environment and the user database.
+    OwnerEnvironment owner;
+    // Creates `folder` and its parents for the process's own user; true when it is a folder
+    // afterwards. Not used for a run for another user.
     std::function<bool(const std::string& folder)> createFolders;
-    // The home folder of `user` in the user database; "" names the user running the process.
-    std::function<std::string(const std::string& user)> homeOf;
-    std::function<bool()> runsAsRoot;
-    // Makes `path` belong to the user who ran sudo ($SUDO_UID, $SUDO_GID).
-    std::function<void(const std::string& path)> giveToSudoUser;
   };
-  UserWritableProgramPath();  // the real /proc/self/exe, getenv, mkdir -p, getpw*, chown
+  UserWritableProgramPath();  // the real /proc/self/exe, environment, user database, mkdir
   explicit UserWritableProgramPath(Environment environment)
       : environment_(std::move(environment)) {}
   // Resolved once: the marker must not move between the write and the next read.
   std::string ExecutablePath() override;
   std::vector<std::string> EarlierMarkerPlaces() override;
-  void MarkerWritten(const std::string& path) override;
+
+  // The marker's folder as resolved (with its trailing "/"), held open since, and the user
+  // "fa.bin" is made for; false before ExecutablePath() or when no folder could be held.
+  [[nodiscard]] bool MarkerFolder(std::string& path, int& fd, RunOwner& owner);
+  // Why the state folder was not used (for the log); empty when it was.
+  [[nodiscard]] const std::string& problem() const { return problem_; }
 
  private:
-  // The state folder with its trailing "/", or empty; sets sudo_.
-  std::string StateFolder();
+  std::string StateFolder(const RunOwner& owner);
 
   Environment environment_;
   bool resolved_ = false;
-  bool sudo_ = false;
   std::string program_;
   std::string path_;
+  std::string folder_;
+  HeldFolder held_;
+  RunOwner owner_;
+  std::string problem_;
+};
+
+// The real file system, except that "fa.bin" in the marker's folder of `programPath` is
+// written, tested and removed on the folder held open, never through a link: a write removes
+// whatever has the name (a link, a hard link) and creates a new private file (0600) for the
+// run's owner. Linux's system services hand this to every run.
+class MarkerFolderFileSystem final : public ForwardingFileSystem {
+ public:
+  MarkerFolderFileSystem(FileSystem& target, UserWritableProgramPath& programPath)
+      : ForwardingFileSystem(target), programPath_(programPath) {}
+  bool Exists(const Path& path) override;
+  std::error_code Status(const Path& path, EntryType& type) override;
+  std::error_code RemoveFile(const Path& path) override;
+  std::error_code WriteFile(const Path& path, std::string_view data) override;
+  std::error_code FlushFile(const Path& path) override;
+
+ private:
+  // True when `path` is the marker in the held folder: that folder's descriptor and its owner.
+  bool IsMarker(const Path& path, int& folder, RunOwner& owner);
+
+  UserWritableProgramPath& programPath_;
 };
 
 #endif

@@ -37,89 +37,48 @@ TEST(ProcSelfExePathTest, TheRealProcGivesThisTestProgram) {
   EXPECT_TRUE(fs::is_regular_file(path));
 }
 
-TEST(UserWritableProgramPathTest, TheMarkerLivesInTheDeskUsersStateFolderWhoeverRunsIt) {
+TEST(UserWritableProgramPathTest, TheMarkerLivesInTheDeskUsersStateFolder) {
   struct Case {
     const char* name;
-    bool root;
-    std::string sudoUser;
+    uid_t uid;
     std::string xdgState;
     std::string home;
     bool canCreate;
     std::string expected;
-    std::vector<std::string> givenToUser;
   };
   const std::string annaState = "/home/anna/.local/state/vantel3-updater/";
   const Case cases[] = {
-      {"the user, XDG state",
-       false,
-       "",
-       "/s",
-       "/home/anna",
-       true,
-       "/s/vantel3-updater/vantel3-updater",
-       {}},
-      {"the user, home", false, "", "", "/home/anna", true, annaState + "vantel3-updater", {}},
-      {"relative XDG state is ignored",
-       false,
-       "",
-       "rel",
-       "/home/anna",
-       true,
-       annaState + "vantel3-updater",
-       {}},
-      {"relative HOME: the home in the user database",
-       false,
-       "",
-       "",
-       "anna",
-       true,
-       "/db/home/.local/state/vantel3-updater/vantel3-updater",
-       {}},
-      {"through sudo: the invoking user's folder, given to that user",
-       true,
-       "anna",
-       "/root/s",
-       "/root",
-       true,
-       annaState + "vantel3-updater",
-       {"/home/anna/.local/state/vantel3-updater", "/home/anna/.local/state", "/home/anna/.local",
-        annaState + "fa.bin"}},
-      {"root's own login",
-       true,
-       "",
-       "",
-       "/root",
-       true,
-       "/root/.local/state/vantel3-updater/vantel3-updater",
-       {}},
-      {"state folder cannot be made",
-       false,
-       "",
-       "/s",
-       "/home/anna",
-       false,
-       "/opt/v/vantel3-updater",
-       {}},
+      {"the user, XDG state", 1000, "/s", "/home/anna", true, "/s/vantel3-updater/vantel3-updater"},
+      {"the user, home", 1000, "", "/home/anna", true, annaState + "vantel3-updater"},
+      {"relative XDG state is ignored", 1000, "rel", "/home/anna", true,
+       annaState + "vantel3-updater"},
+      {"relative HOME: the home in the user database", 1000, "", "anna", true,
+       "/db/home/.local/state/vantel3-updater/vantel3-updater"},
+      {"root's own login", 0, "", "/root", true,
+       "/root/.local/state/vantel3-updater/vantel3-updater"},
+      {"state folder cannot be made", 1000, "/s", "/home/anna", false, "/opt/v/vantel3-updater"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int lookups = 0;
-    std::vector<std::string> given;
+    OwnerEnvironment owner;
+    owner.getEnv = [&](const char* name) {
+      const std::string n = name;
+      return n == "HOME" ? c.home : n == "XDG_STATE_HOME" ? c.xdgState : std::string();
+    };
+    owner.realUid = [&] { return c.uid; };
+    owner.lookUpUser = [](uid_t, std::string& home, gid_t& gid) {
+      home = "/db/home";
+      gid = 100;
+      return true;
+    };
     UserWritableProgramPath path({
         [&] {
           ++lookups;
           return std::string("/opt/v/vantel3-updater");
         },
-        [&](const char* name) {
-          const std::string n = name;
-          return n == "HOME" ? c.home : n == "SUDO_USER" ? c.sudoUser : c.xdgState;
-        },
+        owner,
         [&](const std::string&) { return c.canCreate; },
-        [&](const std::string& user) {
-          return user == "anna" ? std::string("/home/anna") : std::string("/db/home");
-        },
-        [&] { return c.root; },
-        [&](const std::string& p) { given.push_back(p); },
     });
     EXPECT_EQ(path.ExecutablePath(), c.expected);
     EXPECT_EQ(path.ExecutablePath(), c.expected);
@@ -128,9 +87,6 @@ TEST(UserWritableProgramPathTest, TheMarkerLivesInTheDeskUsersStateFolderWhoever
     EXPECT_EQ(path.EarlierMarkerPlaces(), c.expected == "/opt/v/vantel3-updater"
                                               ? std::vector<std::string>{}
                                               : std::vector<std::string>{"/opt/v/vantel3-updater"});
-    std::string marker = c.expected.substr(0, c.expected.rfind('/') + 1) + "fa.bin";
-    path.MarkerWritten(marker);
-    EXPECT_EQ(given, c.givenToUser);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/file_system.h"
 #include "platform/library_loader.h"
+#include "platform/log_files.h"
 #include "platform/program_path.h"
 #include "platform/sleep_inhibitor.h"
 #include "platform/usb_devices.h"
@@ -40,9 +41,15 @@ class SystemServices {
   virtual std::string packageFile(const std::string& name) const = 0;
   // The folder that keeps the logs of the last runs (created by the first log written into
   // it), or empty when the system names none: then no log is written. Linux:
-  // $XDG_STATE_HOME/vantel3-updater/log/, else ~/.local/state/vantel3-updater/log/;
-  // Windows: %LOCALAPPDATA%\Vantel3 Updater\log\.
+  // $XDG_STATE_HOME/vantel3-updater/log/, else ~/.local/state/vantel3-updater/log/; a run
+  // through sudo or pkexec: the invoking user's ~/.local/state/vantel3-updater/log/ (home from
+  // the user database). Windows: %LOCALAPPDATA%\Vantel3 Updater\log\.
   virtual std::string logFolder() const = 0;
+  // logFolder() to write a run's log into: made private, and for a run through sudo made
+  // without following a link of the user's, its files given to the user.
+  virtual std::unique_ptr<LogFolder> OpenLogFolder() {
+    return std::make_unique<PathLogFolder>(logFolder());
+  }
   // The operating system's name, version and machine in one line, for the log.
   virtual std::string systemDescription() const = 0;
 };

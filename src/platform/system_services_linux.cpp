@@ -5,6 +5,7 @@
 
 #include "platform/linux_volume_source.h"
 #include "platform/posix_file_system.h"
+#include "platform/run_owner.h"
 #include "platform/system_services.h"
 
 namespace vantel3 {
@@ -18,8 +19,9 @@ std::string Env(const char* name) {
 
 class LinuxSystemServices final : public SystemServices {
  public:
-  LinuxSystemServices() : sleepLock_(MakeSystemSleepInhibitor()) {}
-  FileSystem& fs() override { return fs_; }
+  LinuxSystemServices()
+      : owner_(FindRunOwner(RealOwnerEnvironment())), sleepLock_(MakeSystemSleepInhibitor()) {}
+  FileSystem& fs() override { return markerFs_; }
   VolumeSource& volumes() override { return volumes_; }
   ProgramPath& programPath() override { return programPath_; }
   LibraryLoader& loader() override { return loader_; }
@@ -27,7 +29,14 @@ class LinuxSystemServices final : public SystemServices {
   SleepInhibitor& sleepLock() override { return *sleepLock_; }
   std::string packageDir() const override { return "./data"; }
   std::string packageFile(const std::string& name) const override { return "./data/" + name; }
-  std::string logFolder() const override { return LinuxLogFolder(Env); }
+  std::string logFolder() const override {
+    // A run for another user logs where that user's own runs and tools look.
+    return owner_.elevated ? OwnerLogFolder(owner_).path() : LinuxLogFolder(Env);
+  }
+  std::unique_ptr<LogFolder> OpenLogFolder() override {
+    if (owner_.elevated) return std::make_unique<OwnerLogFolder>(owner_);
+    return std::make_unique<PathLogFolder>(LinuxLogFolder(Env));
+  }
   std::string systemDescription() const override {
     utsname name{};
     if (::uname(&name) != 0) return "Linux";
@@ -35,9 +44,11 @@ class LinuxSystemServices final : public SystemServices {
   }
 
  private:
+  RunOwner owner_;
   PosixFileSystem fs_;
   LinuxVolumeSource volumes_;
   UserWritableProgramPath programPath_;
+  MarkerFolderFileSystem markerFs_{fs_, programPath_};
   DlLibraryLoader loader_;
   SysfsUsbDevices usb_;
   std::unique_ptr<SleepInhibitor> sleepLock_;

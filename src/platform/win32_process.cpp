@@ -126,9 +126,19 @@ int RunProgramAndWait(const std::string& program, const std::vector<std::string>
   // The child's window may come to the front as this process's would have.
   ::AllowSetForegroundWindow(process.dwProcessId);
   ::CloseHandle(process.hThread);
-  ::WaitForSingleObject(process.hProcess, INFINITE);
+  // The child runs once started: a wait or status read that fails must not read as its
+  // success, nor let this process run the update beside it.
   DWORD code = 0;
-  ::GetExitCodeProcess(process.hProcess, &code);
+  if (::WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0) {
+    error = program + ": cannot wait for it: " + LastWin32Error().message();
+    code = kUnknownStatus;
+  } else if (!::GetExitCodeProcess(process.hProcess, &code)) {
+    error = program + ": cannot read its exit status: " + LastWin32Error().message();
+    code = kUnknownStatus;
+  } else if (code == STILL_ACTIVE) {
+    error = program + ": still running after its wait ended";
+    code = kUnknownStatus;
+  }
   ::CloseHandle(process.hProcess);
   status = static_cast<int>(code);
   return 1;

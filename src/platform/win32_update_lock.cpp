@@ -7,8 +7,9 @@ namespace vantel3 {
 
 namespace {
 
-// "Local\": the namespace of the user's session, so that another user's session (fast user
-// switching, a remote desktop) has its own.
+// "Local\": the namespace of the user's session. The user's runs, elevated or not, share it,
+// and no other session's user can create a name in it first ("Global\" would let any user
+// of the machine take the name before the updater and stop it).
 constexpr const char* kMutexName = "Local\\Vantel3Updater.Update";
 
 }  // namespace
@@ -21,10 +22,15 @@ UpdateLock::~UpdateLock() {
 
 int UpdateLock::Acquire() {
   if (handle_ != -1) return 1;
-  const std::wstring name = Widen(place_.empty() ? kMutexName : place_);
+  if (place_.empty()) place_ = kMutexName;
+  const std::wstring name = Widen(place_);
   // Its existence is the lock; the system closes it when the process ends, however it ends.
   HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
-  if (mutex == nullptr) return -1;
+  if (mutex == nullptr) {
+    // An object of that name this process may not open, or no object at all.
+    problem_ = "cannot make the mutex " + place_ + ": " + LastWin32Error().message();
+    return -1;
+  }
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     CloseHandle(mutex);
     return 0;
@@ -33,11 +39,11 @@ int UpdateLock::Acquire() {
   return 1;
 }
 
-std::string BringToFrontSocketPath(const std::string&) {
-  return {};
+int UpdateLock::ListenForFrontRequests() {
+  return -1;
 }
 
-int BringRunningUpdaterToFront(const std::string& windowTitle, const std::string&) {
+int UpdateLock::AskHolderToFront(const std::string& windowTitle, int) {
   HWND window = FindWindowW(L"#32770", Widen(windowTitle).c_str());
   if (window == nullptr) return 0;
   DWORD process = 0;

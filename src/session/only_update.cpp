@@ -5,8 +5,15 @@
 namespace vantel3 {
 
 bool ClaimOnlyUpdate(UpdateLock& lock, const std::string& program, std::string& line) {
-  if (lock.Acquire() != 0) return true;
-  const bool asked = BringRunningUpdaterToFront(ui_text::kMainWindowTitle) == 1;
+  line.clear();
+  const int claimed = lock.Acquire();
+  if (claimed == 1) return true;
+  if (claimed == -1) {
+    line = program + ": warning: cannot make sure that no other update runs (" + lock.problem() +
+           "); this one goes ahead.";
+    return true;
+  }
+  const bool asked = lock.AskHolderToFront(ui_text::kMainWindowTitle) == 1;
   line = program + ": an update is already running" +
          (asked ? "; its window has been brought to the front." : " in another updater.");
   return false;

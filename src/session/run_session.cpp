@@ -24,8 +24,11 @@ std::unique_ptr<RunSession> RunSession::Create(const SessionOptions& options,
     session->clock_ = std::make_unique<SteadyClock>(options.speed);
   }
   if (options.scenarioPath.empty()) {
-    session->StartLog(options, options.logFolder.empty() ? system.logFolder() : options.logFolder,
-                      system.fs(), system.volumes(), system.programPath(), system.packageDir());
+    std::unique_ptr<LogFolder> folder = options.logFolder.empty()
+                                            ? system.OpenLogFolder()
+                                            : std::make_unique<PathLogFolder>(options.logFolder);
+    session->StartLog(options, *folder, system.fs(), system.volumes(), system.programPath(),
+                      system.packageDir());
     return session;
   }
 
@@ -45,12 +48,12 @@ std::unique_ptr<RunSession> RunSession::Create(const SessionOptions& options,
   }
   SimWorkspace& ws = *session->workspace_;
   // Never the user's log folder: a simulation's log stays with its workspace.
-  session->StartLog(options, options.logFolder.empty() ? ws.root() + "/log/" : options.logFolder,
-                    ws.fs(), ws.volumes(), ws.programPath(), ws.packageDir());
+  PathLogFolder folder(options.logFolder.empty() ? ws.root() + "/log/" : options.logFolder);
+  session->StartLog(options, folder, ws.fs(), ws.volumes(), ws.programPath(), ws.packageDir());
   return session;
 }
 
-void RunSession::StartLog(const SessionOptions& options, const std::string& folder, FileSystem& fs,
+void RunSession::StartLog(const SessionOptions& options, LogFolder& folder, FileSystem& fs,
                           VolumeSource& volumes, ProgramPath& programPath,
                           const std::string& packageDir) {
   log_ = std::make_unique<RunLog>(folder, *clock_, wallClock_);
@@ -129,6 +132,7 @@ int RunSession::HandOverToSibling(const std::vector<std::string>& args, int& sta
   }
   std::string ended = "the " + MachineName(found.machine);
   ended.append(" build ended with exit status ").append(std::to_string(status));
+  if (!error.empty()) ended.append(" (").append(error).append(")");
   log_->Notice(ended);
   return 1;
 }

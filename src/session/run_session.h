@@ -134,7 +134,7 @@ class RunSession {
 
   // Opens the log in `folder` with the session's first events, and the services over
   // `fs` and `volumes` that feed it.
-  void StartLog(const SessionOptions& options, const std::string& folder, FileSystem& fs,
+  void StartLog(const SessionOptions& options, LogFolder& folder, FileSystem& fs,
                 VolumeSource& volumes, ProgramPath& programPath, const std::string& packageDir);
 };
 

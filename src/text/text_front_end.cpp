@@ -150,10 +150,15 @@ int RunTextFrontEnd(const std::vector<std::string>& args, std::istream& in, std:
   // One update of a real device at a time; taken after the hand-over above, so that the build
   // which runs the update is the one that holds it.
   UpdateLock lock;
-  if (std::string line;
-      options.scenarioPath.empty() && !ClaimOnlyUpdate(lock, "vantel3-updater-text", line)) {
-    out << line << '\n';
-    return kExitSuccess;
+  if (std::string line; options.scenarioPath.empty()) {
+    if (!ClaimOnlyUpdate(lock, "vantel3-updater-text", line)) {
+      out << line << '\n';
+      return kExitSuccess;
+    }
+    if (!line.empty()) {
+      err << line << '\n';
+      session->log().Notice(line);
+    }
   }
 
   UpdateContext context;

@@ -96,9 +96,15 @@ int RunWindow(HINSTANCE instance, const AppOptions& options, const std::vector<s
   // One update of a real device at a time: a second start brings the first one forward. Taken
   // after the hand-over above, so that the build which runs the update is the one that holds it.
   UpdateLock lock;
-  if (std::string line; !options.simulate && !ClaimOnlyUpdate(lock, "vantel3-updater", line)) {
-    TellTerminal(line + "\n");
-    return 0;
+  if (std::string line; !options.simulate) {
+    if (!ClaimOnlyUpdate(lock, "vantel3-updater", line)) {
+      TellTerminal(line + "\n");
+      return 0;
+    }
+    if (!line.empty()) {
+      TellTerminal(line + "\n");
+      session->log().Notice(line);
+    }
   }
   CVantel3UpdaterApp app(instance, *session, EnvironmentValue(L"VANTEL3_WINDOW_TRANSCRIPT"));
   return app.InitInstance();

@@ -1,5 +1,7 @@
 // The window on the offscreen platform: views, buttons, progress, message boxes, the About
 // item, accessibility, and how the process ends.
+#include <unistd.h>
+
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
@@ -1080,15 +1082,18 @@ class GuiTest : public QObject {
   void frontRequestsReachTheRunningWindow() {
     QTemporaryDir dir;
     const std::string place = dir.path().toStdString();
+    UpdateLock lock(place);
+    QCOMPARE(lock.Acquire(), 1);
     int calls = 0;
-    FrontRequestListener listener(QString::fromStdString(BringToFrontSocketPath(place)),
-                                  [&calls] { ++calls; });
+    FrontRequestListener listener(lock.ListenForFrontRequests(), [&calls] { ++calls; });
     QVERIFY(listener.listening());
-    QCOMPARE(BringRunningUpdaterToFront("", place), 1);
+    UpdateLock second(place);
+    QCOMPARE(second.Acquire(), 0);
+    QCOMPARE(second.AskHolderToFront(""), 1);
     QTRY_COMPARE(calls, 1);
     // Another program's bytes on the socket bring nothing forward.
     QLocalSocket stranger;
-    stranger.connectToServer(QString::fromStdString(BringToFrontSocketPath(place)));
+    stranger.connectToServer(dir.path() + QStringLiteral("/vantel3-updater.socket"));
     QVERIFY(stranger.waitForConnected(5000));
     stranger.write("hello\n");
     stranger.flush();
@@ -1101,8 +1106,12 @@ class GuiTest : public QObject {
   void aSecondStartLeavesTheUpdateToTheFirst() {
     QTemporaryDir runtime;
     QTemporaryDir folder;
+    // A private runtime folder of this user's under a runtime root of the test's own.
+    const QString own = runtime.path() + "/" + QString::number(::getuid());
+    QVERIFY(QDir().mkdir(own));
+    QVERIFY(QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("VANTEL3_RUNTIME_ROOT"), runtime.path());
     const QString updater = qEnvironmentVariable("VANTEL3_UPDATER");
     const QString text = QFileInfo(updater).dir().filePath(QStringLiteral("vantel3-updater-text"));
     QProcess first;
@@ -1110,7 +1119,7 @@ class GuiTest : public QObject {
     first.setWorkingDirectory(folder.path());
     first.start(updater, {});
     // It listens for a second start once it holds the lock.
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.path() + "/vantel3-updater.socket"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(own + "/vantel3-updater.socket"), 30000);
     const QString already = QStringLiteral(
         ": an update is already running; its window has been brought to the front.\n");
     for (const QString& program : {updater, text}) {
