@@ -7,6 +7,8 @@
 #else
 #include <pwd.h>
 #include <unistd.h>
+
+#include "platform/run_owner.h"
 #endif
 
 namespace vantel3 {
@@ -50,7 +52,6 @@ DeskUserEnvironment ProcessDeskUserEnvironment() {
   DeskUserEnvironment environment;
 #ifdef _WIN32
   environment.getEnv = [](const char* name) { return EnvironmentVariable(name); };
-  environment.runsAsRoot = [] { return false; };
 #else
   environment.getEnv = [](const char* name) {
     const char* value = std::getenv(name);
@@ -61,17 +62,20 @@ DeskUserEnvironment ProcessDeskUserEnvironment() {
     return entry != nullptr && entry->pw_dir != nullptr ? std::string(entry->pw_dir)
                                                         : std::string();
   };
-  environment.runsAsRoot = [] { return ::getuid() == 0; };
+  environment.elevatedOwnerHome = []() -> std::optional<std::string> {
+    const RunOwner owner = FindRunOwner(RealOwnerEnvironment());
+    if (!owner.elevated) return std::nullopt;
+    return owner.home;
+  };
 #endif
   return environment;
 }
 
 std::string DeskUserHome(const DeskUserEnvironment& environment) {
-  const std::string sudoUser = Get(environment, "SUDO_USER");
-  if (environment.runsAsRoot && environment.runsAsRoot() && !sudoUser.empty() &&
-      sudoUser != "root") {
-    const std::string home = HomeOf(environment, sudoUser);
-    return Absolute(home) ? Trimmed(home) : std::string();
+  if (environment.elevatedOwnerHome) {
+    if (const std::optional<std::string> home = environment.elevatedOwnerHome()) {
+      return Absolute(*home) ? Trimmed(*home) : std::string();
+    }
   }
   std::string home = Get(environment, kHomeVariable);
   if (!Absolute(home)) home = HomeOf(environment, "");

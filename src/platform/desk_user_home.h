@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace vantel3 {
@@ -12,15 +13,17 @@ struct DeskUserEnvironment {
   // The home folder of `user` in the user database; "" names the user running the process.
   // May be empty where there is no such database (Windows).
   std::function<std::string(const std::string& user)> homeOf;
-  // True when the process runs as root (never on Windows).
-  std::function<bool()> runsAsRoot;
+  // For a run of root working for another user (sudo, pkexec: the rule of FindRunOwner), that
+  // user's home from the user database ("" when it has none); nullopt for any other run and on
+  // Windows.
+  std::function<std::optional<std::string>()> elevatedOwnerHome;
 };
 
 // The environment of this process: getenv, getpw*, getuid on Linux; %USERPROFILE% on Windows.
 DeskUserEnvironment ProcessDeskUserEnvironment();
 
 // The desk user's home without a trailing separator, or empty when it cannot be had. Under
-// sudo (root, $SUDO_USER another user) it is the invoking user's home from the user database;
+// sudo or pkexec it is the invoking user's home from the user database, as for the state folder;
 // otherwise $HOME (Windows: %USERPROFILE%) when it is absolute, else the running user's home
 // in the database. A root folder ("/", "C:\") is no home: it would hide every path.
 std::string DeskUserHome(const DeskUserEnvironment& environment);

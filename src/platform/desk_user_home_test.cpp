@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 namespace vantel3 {
 namespace {
@@ -17,25 +18,25 @@ TEST(DeskUserHomeTest, TheDeskUsersHomeUnderSudoAndOtherwise) {
   struct Case {
     const char* what;
     std::map<std::string, std::string> env;
-    bool root;
+    // The home of the user a root run works for (sudo, pkexec); nullopt: not such a run.
+    std::optional<std::string> elevatedHome;
     const char* expected;
   };
   const Case cases[] = {
-      {"$HOME", {{kHome, "/home/anna"}}, false, "/home/anna"},
-      {"trailing separators go", {{kHome, "/home/anna//"}}, false, "/home/anna"},
-      {"a relative $HOME gives way to the database", {{kHome, "anna"}}, false, "/db/self"},
-      {"no $HOME: the database", {}, false, "/db/self"},
-      {"sudo: the invoking user's", {{kHome, "/root"}, {"SUDO_USER", "anna"}}, true, "/db/anna"},
-      {"sudo by root itself", {{kHome, "/root"}, {"SUDO_USER", "root"}}, true, "/root"},
-      {"SUDO_USER without root rights",
-       {{kHome, "/home/bo"}, {"SUDO_USER", "anna"}},
-       false,
-       "/home/bo"},
-      {"sudo for a user without a home", {{kHome, "/root"}, {"SUDO_USER", "ghost"}}, true, ""},
-      {"a root folder hides nothing", {{kHome, "/"}}, false, ""},
+      {"$HOME", {{kHome, "/home/anna"}}, std::nullopt, "/home/anna"},
+      {"trailing separators go", {{kHome, "/home/anna//"}}, std::nullopt, "/home/anna"},
+      {"a relative $HOME gives way to the database", {{kHome, "anna"}}, std::nullopt, "/db/self"},
+      {"no $HOME: the database", {}, std::nullopt, "/db/self"},
+      {"sudo: the invoking user's, not root's $HOME", {{kHome, "/root"}}, "/db/anna", "/db/anna"},
+      {"sudo -E: the invoking user's from the database, not the kept $HOME",
+       {{kHome, "/home/elsewhere"}},
+       "/db/anna",
+       "/db/anna"},
+      {"sudo for a user without a home", {{kHome, "/root"}}, "", ""},
+      {"a root folder hides nothing", {{kHome, "/"}}, std::nullopt, ""},
 #ifdef _WIN32
-      {"a Windows profile", {{"USERPROFILE", "C:\\Users\\anna\\"}}, false, "C:\\Users\\anna"},
-      {"a drive is no home", {{"USERPROFILE", "C:\\"}}, false, ""},
+      {"a Windows profile", {{"USERPROFILE", "C:\\Users\\anna\\"}}, std::nullopt, "C:\\Users\\anna"},
+      {"a drive is no home", {{"USERPROFILE", "C:\\"}}, std::nullopt, ""},
 #endif
   };
   for (const Case& c : cases) {
@@ -46,10 +47,9 @@ TEST(DeskUserHomeTest, TheDeskUsersHomeUnderSudoAndOtherwise) {
       return it == c.env.end() ? std::string() : it->second;
     };
     environment.homeOf = [](const std::string& user) -> std::string {
-      if (user.empty()) return "/db/self";
-      return user == "anna" ? "/db/anna" : "";
+      return user.empty() ? "/db/self" : "";
     };
-    environment.runsAsRoot = [&] { return c.root; };
+    environment.elevatedOwnerHome = [&] { return c.elevatedHome; };
     EXPECT_EQ(DeskUserHome(environment), c.expected);
   }
 }
