@@ -43,7 +43,7 @@ int RunWindow(const AppOptions& options) {
   }
   std::unique_ptr<SystemServices> system = MakeSystemServices();
   std::string error;
-  int status = kExitFailureEnd;
+  int status = kExitFailure;
   std::unique_ptr<AppSession> session = AppSession::Create(options, *system, error, status);
   if (!session) {
     std::fprintf(stderr, "vantel3-updater: %s\n", error.c_str());
@@ -129,13 +129,13 @@ int UpdaterMain(int argc, char** argv) {
   switch (options.command) {
     case AppCommand::kHelp:
       std::fputs(AppUsageText().c_str(), stdout);
-      return 0;
+      return kExitSuccess;
     case AppCommand::kVersion:
       std::printf("%s\n", kAppVersionText);
-      return 0;
+      return kExitSuccess;
     case AppCommand::kError:
       std::fprintf(stderr, "%s\n", options.error.c_str());
-      return 2;
+      return kExitUsage;
     case AppCommand::kRun:
       break;
   }

@@ -135,7 +135,7 @@ int RunTextFrontEnd(const std::vector<std::string>& args, std::istream& in, std:
   sessionOptions.resumeDir = options.resumeDir;
   sessionOptions.program = kVersion;
   sessionOptions.verifyCopies = options.verifyCopies;
-  int status = kExitFailureEnd;
+  int status = kExitFailure;
   std::unique_ptr<RunSession> session = RunSession::Create(sessionOptions, *system, error, status);
   if (!session) {
     err << "vantel3-updater-text: " << error << '\n';

@@ -81,7 +81,7 @@ int RunWindow(HINSTANCE instance, const AppOptions& options, const std::vector<s
   }
   std::unique_ptr<SystemServices> system = MakeSystemServices();
   std::string error;
-  int status = kExitFailureEnd;
+  int status = kExitFailure;
   std::unique_ptr<RunSession> session = RunSession::Create(sessionOptions, *system, error, status);
   if (!session) {
     Tell(STD_ERROR_HANDLE, "vantel3-updater: " + error + "\n", MB_ICONSTOP);
@@ -99,7 +99,7 @@ int RunWindow(HINSTANCE instance, const AppOptions& options, const std::vector<s
   if (std::string line; !options.simulate) {
     if (!ClaimOnlyUpdate(lock, "vantel3-updater", line)) {
       TellTerminal(line + "\n");
-      return 0;
+      return kExitSuccess;
     }
     if (!line.empty()) {
       TellTerminal(line + "\n");
@@ -121,10 +121,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   switch (options.command) {
     case AppCommand::kHelp:
       Tell(STD_OUTPUT_HANDLE, AppUsageText(), MB_ICONINFORMATION);
-      return 0;
+      return kExitSuccess;
     case AppCommand::kVersion:
       Tell(STD_OUTPUT_HANDLE, std::string(kAppVersionText) + "\n", MB_ICONINFORMATION);
-      return 0;
+      return kExitSuccess;
     case AppCommand::kError:
       Tell(STD_ERROR_HANDLE, options.error + "\n", MB_ICONSTOP);
       return kExitUsage;
