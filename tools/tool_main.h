@@ -14,10 +14,11 @@
 #include "platform/log_files.h"
 #include "platform/volume_source.h"
 #include "session/exit_status.h"
+#include "vantel3_version.h"
 
 namespace vantel3 {
 
-inline constexpr const char* kToolVersionText = "vantel3-tool 1.0.0";
+inline constexpr const char* kToolVersionText = "vantel3-tool " VANTEL3_VERSION;
 
 struct ToolServices {
   FileSystem& fs;

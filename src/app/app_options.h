@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "vantel3_version.h"
+
 namespace vantel3 {
 
 enum class AppCommand { kRun, kHelp, kVersion, kError };
@@ -27,7 +29,7 @@ struct AppOptions {
   std::string error;
 };
 
-inline constexpr const char* kAppVersionText = "vantel3-updater 1.0";
+inline constexpr const char* kAppVersionText = "vantel3-updater " VANTEL3_VERSION_SHORT;
 
 // The usage text for --help.
 [[nodiscard]] std::string AppUsageText();

@@ -10,6 +10,7 @@
 #include "session/run_session.h"
 #include "session/scripted_user.h"
 #include "text/text_step_ui.h"
+#include "vantel3_version.h"
 
 namespace vantel3 {
 
@@ -35,7 +36,7 @@ constexpr const char* kUsage =
     "  --help               show this text\n"
     "  --version            show the version\n";
 
-constexpr const char* kVersion = "vantel3-updater-text 1.0.0";
+constexpr const char* kVersion = "vantel3-updater-text " VANTEL3_VERSION;
 
 struct Options {
   std::string scenarioPath;
