@@ -1,13 +1,14 @@
 // The fixed texts and names of the window, the views and the About box.
 #pragma once
 
+#include "platform/update_lock.h"
 #include "vantel3_version.h"
 
 namespace vantel3::ui_text {
 
 // The program's name: the caption of every message box that has none of its own.
 inline constexpr const char* kApplicationName = "vantel3-updater";
-inline constexpr const char* kMainWindowTitle = "Vantel3 Update tool";
+inline constexpr const char* kMainWindowTitle = kUpdaterWindowTitle;
 // The per-user settings store's name (nothing is ever stored).
 inline constexpr const char* kSettingsStoreName = "(Vantel.Co)Vantel3 updater";
 
