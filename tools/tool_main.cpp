@@ -96,12 +96,12 @@ const char* ModelName(uint8_t model) {
 
 int UsageError(std::ostream& err, const std::string& what) {
   err << kErrorPrefix << what << kUsageHint << "\n";
-  return kToolUsageError;
+  return kExitUsage;
 }
 
 int Failure(std::ostream& err, const std::string& what) {
   err << kErrorPrefix << "error: " << what << "\n";
-  return kToolFailure;
+  return kExitFailure;
 }
 
 // The arguments after the command: options that take a value ("--name VALUE") and the
@@ -156,7 +156,7 @@ int ShowLog(const ParsedArgs& parsed, ToolServices& services, std::ostream& out,
   if (folder.empty()) return Failure(err, "this system names no log folder (is HOME set?)");
   if (path) {
     out << folder << "\n";
-    return kToolSuccess;
+    return kExitSuccess;
   }
   PathLogFolder byPath(folder);
   LogFolder& logFiles = services.logs != nullptr ? *services.logs : byPath;
@@ -168,7 +168,7 @@ int ShowLog(const ParsedArgs& parsed, ToolServices& services, std::ostream& out,
       const int64_t size = logFiles.Size(logs[i]);
       out << i + 1 << "\t" << logs[i] << "\t" << (size < 0 ? 0 : size) << " bytes\n";
     }
-    return kToolSuccess;
+    return kExitSuccess;
   }
   std::size_t index = 1;
   if (run != parsed.options.end()) {
@@ -187,7 +187,7 @@ int ShowLog(const ParsedArgs& parsed, ToolServices& services, std::ostream& out,
     return Failure(err, "cannot read " + folder + "/" + logs[index - 1]);
   }
   out << text;
-  return kToolSuccess;
+  return kExitSuccess;
 }
 
 int Replay(const ParsedArgs& parsed, ToolServices& services, std::ostream& out,
@@ -239,12 +239,12 @@ int Replay(const ParsedArgs& parsed, ToolServices& services, std::ostream& out,
   const auto target = parsed.options.find("--out");
   if (target == parsed.options.end()) {
     out << document;
-    return kToolSuccess;
+    return kExitSuccess;
   }
   std::error_code ec = services.fs.WriteFile(target->second, document);
   if (!ec) ec = services.fs.FlushFile(target->second);
   if (ec) return Failure(err, "cannot write " + target->second + ": " + ec.message());
-  return kToolSuccess;
+  return kExitSuccess;
 }
 
 int WriteVersion(const ParsedArgs& parsed, ToolServices& services, std::ostream& err) {
@@ -262,7 +262,7 @@ int WriteVersion(const ParsedArgs& parsed, ToolServices& services, std::ostream&
   std::error_code ec = services.fs.WriteFile(file, bytes);
   if (!ec) ec = services.fs.FlushFile(file);
   if (ec) return Failure(err, "cannot write " + file + ": " + ec.message());
-  return kToolSuccess;
+  return kExitSuccess;
 }
 
 int ReadVersion(const ParsedArgs& parsed, ToolServices& services, std::ostream& out,
@@ -283,7 +283,7 @@ int ReadVersion(const ParsedArgs& parsed, ToolServices& services, std::ostream& 
   out << "TARGET_VERSION:" << target << "\n"
       << "BT_VERSION:" << bt << "\n";
   if (decoded == 0) err << kErrorPrefix << kDefaultsNote << "\n";
-  return kToolSuccess;
+  return kExitSuccess;
 }
 
 int CheckPackage(const ParsedArgs& parsed, ToolServices& services, std::ostream& out,
@@ -359,9 +359,9 @@ int CheckPackage(const ParsedArgs& parsed, ToolServices& services, std::ostream&
   // Not a problem: the update goes on without a package Music folder.
   if (!fs.Exists(PackagePath(dir, kMusicFolderName))) out << kMusicMissingNote << "\n";
 
-  if (problems > 0) return kToolFailure;
+  if (problems > 0) return kExitFailure;
   out << kPackageOkText << "\n";
-  return kToolSuccess;
+  return kExitSuccess;
 }
 
 int InspectDevice(const ParsedArgs& parsed, ToolServices& services, std::ostream& out,
@@ -392,7 +392,7 @@ int InspectDevice(const ParsedArgs& parsed, ToolServices& services, std::ostream
       << "btUpdateNeeded: " << btUpdateNeeded << "\n"
       << "btUpdateOverUsb: " << btUpdateOverUsb << "\n";
   if (!found) return Failure(err, kNoVersionFileText + root);
-  return kToolSuccess;
+  return kExitSuccess;
 }
 
 int ListDrives(const ParsedArgs& parsed, ToolServices& services, std::ostream& out,
@@ -406,7 +406,7 @@ int ListDrives(const ParsedArgs& parsed, ToolServices& services, std::ostream& o
   std::unique_ptr<VolumeSource> volumes = services.makeVolumes(snapshotRoot);
   if (!volumes) return Failure(err, "the mounted volumes cannot be listed");
   PrintVolumes(*volumes, out);
-  return kToolSuccess;
+  return kExitSuccess;
 }
 
 }  // namespace
@@ -437,11 +437,11 @@ int RunTool(const std::vector<std::string>& args, ToolServices& services, std::o
   const std::string& command = args[0];
   if (command == "--help" || command == "-h") {
     out << kHelpText;
-    return kToolSuccess;
+    return kExitSuccess;
   }
   if (command == "--version") {
     out << kToolVersionText << "\n";
-    return kToolSuccess;
+    return kExitSuccess;
   }
 
   const std::map<std::string, std::set<std::string>> valueOptions = {

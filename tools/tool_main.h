@@ -13,15 +13,12 @@
 #include "platform/library_loader.h"
 #include "platform/log_files.h"
 #include "platform/volume_source.h"
+#include "session/exit_status.h"
+#include "vantel3_version.h"
 
 namespace vantel3 {
 
-inline constexpr const char* kToolVersionText = "vantel3-tool 1.0.0";
-
-// Exit statuses of the tool.
-inline constexpr int kToolSuccess = 0;
-inline constexpr int kToolFailure = 1;  // the command failed, or found problems
-inline constexpr int kToolUsageError = 2;
+inline constexpr const char* kToolVersionText = "vantel3-tool " VANTEL3_VERSION;
 
 struct ToolServices {
   FileSystem& fs;
@@ -37,7 +34,7 @@ struct ToolServices {
 };
 
 // Runs one command line (`args` without the program's name), writing its report to `out`
-// and errors to `err`. Returns kToolSuccess, kToolFailure, or kToolUsageError after one line
+// and errors to `err`. Returns kExitSuccess, kExitFailure, or kExitUsage after one line
 // on `err` for an unknown command, option or a missing argument.
 [[nodiscard]] int RunTool(const std::vector<std::string>& args, ToolServices& services,
                           std::ostream& out, std::ostream& err);

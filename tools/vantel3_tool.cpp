@@ -28,6 +28,6 @@ int main(int argc, char** argv) {
     return vantel3::RunTool(args, services, std::cout, std::cerr);
   } catch (const std::exception& e) {
     std::cerr << "vantel3-tool: error: " << e.what() << "\n";
-    return vantel3::kToolFailure;
+    return vantel3::kExitFailure;
   }
 }

@@ -101,28 +101,28 @@ TEST_F(ToolTest, WrongArgumentsGiveOneLineOnStderrAndStatusTwo) {
   for (const auto& args : wrong) {
     std::string joined;
     for (const auto& a : args) joined += a + " ";
-    EXPECT_EQ(Run(args), kToolUsageError) << joined;
+    EXPECT_EQ(Run(args), kExitUsage) << joined;
     EXPECT_EQ(Out(), "") << joined;
     const std::string err = Err();
     EXPECT_EQ(err.rfind("vantel3-tool: ", 0), 0u) << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;  // exactly one line
     EXPECT_NE(err.find("; see vantel3-tool --help"), std::string::npos) << err;
   }
-  EXPECT_EQ(Run({"bogus"}), kToolUsageError);
+  EXPECT_EQ(Run({"bogus"}), kExitUsage);
   EXPECT_EQ(Err(), "vantel3-tool: unknown command 'bogus'; see vantel3-tool --help\n");
 }
 
 TEST_F(ToolTest, HelpAndVersion) {
-  EXPECT_EQ(Run({"--version"}), kToolSuccess);
+  EXPECT_EQ(Run({"--version"}), kExitSuccess);
   EXPECT_EQ(Out(), "vantel3-tool 1.0.0\n");
-  EXPECT_EQ(Run({"--help"}), kToolSuccess);
+  EXPECT_EQ(Run({"--help"}), kExitSuccess);
   EXPECT_EQ(Out().rfind("Usage: vantel3-tool COMMAND", 0), 0u);
   EXPECT_EQ(Err(), "");
 }
 
 TEST_F(ToolTest, WrittenVersionFileReadsBackAsTheUpdaterReadsIt) {
   const std::string file = At("version.bin");
-  EXPECT_EQ(Run({"write-version", "--bt", "040000-001", "--target", "3.6.0", file}), kToolSuccess);
+  EXPECT_EQ(Run({"write-version", "--bt", "040000-001", "--target", "3.6.0", file}), kExitSuccess);
   EXPECT_EQ(Out(), "");
   std::string expected;
   ASSERT_EQ(EncodePackageVersionFile("3.6.0", "040000-001", expected), 1);
@@ -133,36 +133,36 @@ TEST_F(ToolTest, WrittenVersionFileReadsBackAsTheUpdaterReadsIt) {
   EXPECT_EQ(target, "3.6.0");
   EXPECT_EQ(bt, "040000-001");
 
-  EXPECT_EQ(Run({"read-version", file}), kToolSuccess);
+  EXPECT_EQ(Run({"read-version", file}), kExitSuccess);
   EXPECT_EQ(Out(), "TARGET_VERSION:3.6.0\nBT_VERSION:040000-001\n");
   EXPECT_EQ(Err(), "");
 }
 
 TEST_F(ToolTest, WriteVersionFailuresAreOneLineAndStatusOne) {
-  EXPECT_EQ(Run({"write-version", "--target", " 3.6.0", "--bt", "b", At("v.bin")}), kToolFailure);
+  EXPECT_EQ(Run({"write-version", "--target", " 3.6.0", "--bt", "b", At("v.bin")}), kExitFailure);
   EXPECT_FALSE(std::filesystem::exists(At("v.bin")));
   EXPECT_EQ(Err().find('\n'), Err().size() - 1);
   EXPECT_EQ(Run({"write-version", "--target", "3.6.0", "--bt", "b", At("missing/v.bin")}),
-            kToolFailure);
+            kExitFailure);
   EXPECT_EQ(Err().rfind("vantel3-tool: error: cannot write ", 0), 0u);
   EXPECT_EQ(Err().find('\n'), Err().size() - 1);
 }
 
 TEST_F(ToolTest, ReadVersionShowsDefaultsForAMissingOrInvalidFile) {
   const std::string defaults = "TARGET_VERSION:3.5.2\nBT_VERSION:030108-002-251124-114355\n";
-  EXPECT_EQ(Run({"read-version", At("none.bin")}), kToolSuccess);
+  EXPECT_EQ(Run({"read-version", At("none.bin")}), kExitSuccess);
   EXPECT_EQ(Out(), defaults);
   EXPECT_NE(Err(), "");
   WriteBytes(At("bad.bin"), "VTL\x02garbage");
-  EXPECT_EQ(Run({"read-version", At("bad.bin")}), kToolSuccess);
+  EXPECT_EQ(Run({"read-version", At("bad.bin")}), kExitSuccess);
   EXPECT_EQ(Out(), defaults);
 }
 
 TEST_F(ToolTest, CompletePackageIsOk) {
   MakeCompletePackage("data");
-  EXPECT_EQ(Run({"check-package", At("data")}), kToolSuccess);
+  EXPECT_EQ(Run({"check-package", At("data")}), kExitSuccess);
   EXPECT_EQ(Out(), "package OK\n");
-  EXPECT_EQ(Run({"check-package", At("data") + "/"}), kToolSuccess);
+  EXPECT_EQ(Run({"check-package", At("data") + "/"}), kExitSuccess);
   EXPECT_EQ(Out(), "package OK\n");
 }
 
@@ -191,14 +191,14 @@ TEST_F(ToolTest, CheckPackageNamesEachProblemOnItsOwnLine) {
     MakeCompletePackage("data");
     if (!c.remove.empty()) std::filesystem::remove_all(dir_.Path("data/" + c.remove));
     if (!c.replace.empty()) WriteBytes(dir_.Path("data/version.bin"), c.replace);
-    EXPECT_EQ(Run({"check-package", At("data")}), kToolFailure) << c.remove;
+    EXPECT_EQ(Run({"check-package", At("data")}), kExitFailure) << c.remove;
     EXPECT_EQ(Out(), c.out) << c.remove;
   }
 }
 
 TEST_F(ToolTest, CheckPackageOfAnEmptyFolderListsEverythingInOrder) {
   std::filesystem::create_directory(dir_.Path("empty"));
-  EXPECT_EQ(Run({"check-package", At("empty")}), kToolFailure);
+  EXPECT_EQ(Run({"check-package", At("empty")}), kExitFailure);
   EXPECT_EQ(Out(),
             "There is no FW.\n"
             "There is no BL.\n"
@@ -222,7 +222,7 @@ TEST_F(ToolTest, CheckPackageOfAnEmptyFolderListsEverythingInOrder) {
 TEST_F(ToolTest, MissingMusicIsANoteOnly) {
   MakeCompletePackage("data");
   std::filesystem::remove(dir_.Path("data/Music"));
-  EXPECT_EQ(Run({"check-package", At("data")}), kToolSuccess);
+  EXPECT_EQ(Run({"check-package", At("data")}), kExitSuccess);
   EXPECT_EQ(Out(),
             "note: there is no Music folder; the device keeps its own, or gets an empty one if "
             "it has none (this does not stop an update)\n"
@@ -233,7 +233,7 @@ TEST_F(ToolTest, MissingMusicIsANoteOnly) {
 TEST_F(ToolTest, MissingLibraryIsANoteOnlyOnLinux) {
   MakeCompletePackage("data");
   std::filesystem::remove(dir_.Path(std::string("data/") + kDfuLibraryFileName));
-  EXPECT_EQ(Run({"check-package", At("data")}), kToolSuccess);
+  EXPECT_EQ(Run({"check-package", At("data")}), kExitSuccess);
   EXPECT_EQ(Out(),
             "note: there is no libhiddfu.so; the updater runs without it and hands a Bluetooth "
             "update to the device itself (a device stuck in firmware-upgrade mode needs the "
@@ -250,7 +250,7 @@ TEST_F(ToolTest, CheckPackageReportsMissingVersionLinesAndAnIncompleteLibrary) {
   version[4] = static_cast<char>(std::string("TARGET_VERSION:3.6.0\n").size());
   WriteBytes(dir_.Path("data/version.bin"), version);
   loader_.missing = {"hidDfuGetResult"};
-  EXPECT_EQ(Run({"check-package", At("data")}), kToolFailure);
+  EXPECT_EQ(Run({"check-package", At("data")}), kExitFailure);
   EXPECT_EQ(Out(),
             "Could not load dfu libary.\n"
             "version.bin has no BT_VERSION line; the updater would use "
@@ -263,12 +263,12 @@ TEST_F(ToolTest, CheckPackageWithTheRealLoaderRefusesAFileThatIsNoLibrary) {
   ToolServices real{fs_, dl, services_.makeVolumes};
   std::ostringstream out;
   std::ostringstream err;
-  EXPECT_EQ(RunTool({"check-package", At("data")}, real, out, err), kToolFailure);
+  EXPECT_EQ(RunTool({"check-package", At("data")}, real, out, err), kExitFailure);
   EXPECT_EQ(out.str(), "Could not load dfu libary.\n");
 }
 
 TEST_F(ToolTest, CheckPackageOfAMissingFolderFails) {
-  EXPECT_EQ(Run({"check-package", At("nowhere")}), kToolFailure);
+  EXPECT_EQ(Run({"check-package", At("nowhere")}), kExitFailure);
   EXPECT_EQ(Out(), "");
   EXPECT_EQ(Err(), "vantel3-tool: error: " + At("nowhere") + " is not a readable folder\n");
 }
@@ -278,7 +278,7 @@ TEST_F(ToolTest, InspectDeviceShowsWhatTheUpdaterMakesOfTheDrive) {
   const std::string noSlash = root.substr(0, root.size() - 1);
   WriteBytes(dir_.Path("ru3r_ver2"),
              "{\r\n\"bt\":\"vt-bt-030108-002-251124-114355\",\r\n\"df\":\"uart\"\r\n}\r\n");
-  EXPECT_EQ(Run({"inspect-device", noSlash}), kToolSuccess);
+  EXPECT_EQ(Run({"inspect-device", noSlash}), kExitSuccess);
   EXPECT_EQ(Out(),
             "model: 2 (RU3R)\n"
             "generation: 2\n"
@@ -286,7 +286,7 @@ TEST_F(ToolTest, InspectDeviceShowsWhatTheUpdaterMakesOfTheDrive) {
             "btUpdateNeeded: 0\n"
             "btUpdateOverUsb: 0\n");
 
-  EXPECT_EQ(Run({"inspect-device", "--bt-version", "040000-001", root}), kToolSuccess);
+  EXPECT_EQ(Run({"inspect-device", "--bt-version", "040000-001", root}), kExitSuccess);
   EXPECT_EQ(Out(),
             "model: 2 (RU3R)\n"
             "generation: 2\n"
@@ -299,7 +299,7 @@ TEST_F(ToolTest, InspectDeviceShowsWhatTheUpdaterMakesOfTheDrive) {
 }
 
 TEST_F(ToolTest, InspectDeviceWithoutVersionFileOrRootFails) {
-  EXPECT_EQ(Run({"inspect-device", At("")}), kToolFailure);
+  EXPECT_EQ(Run({"inspect-device", At("")}), kExitFailure);
   EXPECT_EQ(Out(),
             "model: 0 (none)\n"
             "generation: 0\n"
@@ -309,10 +309,10 @@ TEST_F(ToolTest, InspectDeviceWithoutVersionFileOrRootFails) {
   EXPECT_EQ(Err(), "vantel3-tool: error: no device version file in " + At("") + "\n");
 
   WriteBytes(dir_.Path("vt_ver"), "");
-  EXPECT_EQ(Run({"inspect-device", At("")}), kToolSuccess);
+  EXPECT_EQ(Run({"inspect-device", At("")}), kExitSuccess);
   EXPECT_EQ(Out().substr(0, 30), "model: 2 (RU3R)\ngeneration: 1\n");
 
-  EXPECT_EQ(Run({"inspect-device", At("gone")}), kToolFailure);
+  EXPECT_EQ(Run({"inspect-device", At("gone")}), kExitFailure);
   EXPECT_EQ(Out(), "");
   EXPECT_EQ(Err(), "vantel3-tool: error: " + At("gone") + "/ is not a readable folder\n");
 }
@@ -323,7 +323,7 @@ TEST_F(ToolTest, ListDrivesShowsEveryVolumeAndTheDeviceDrive) {
                 {"/media/anna/STICK/", true, std::nullopt},
                 {"/media/anna/VO3/", true, "VO3"},
                 {"/media/anna/VANTEL3/", true, "VANTEL3"}});
-  EXPECT_EQ(Run({"list-drives"}), kToolSuccess);
+  EXPECT_EQ(Run({"list-drives"}), kExitSuccess);
   EXPECT_EQ(Out(),
             "/\tfixed\t\"root\"\n"
             "/mnt/fixed/\tfixed\t\"VANTEL3\"\n"
@@ -331,7 +331,7 @@ TEST_F(ToolTest, ListDrivesShowsEveryVolumeAndTheDeviceDrive) {
             "/media/anna/VO3/\tremovable\t\"VO3\"\n"
             "/media/anna/VANTEL3/\tremovable\t\"VANTEL3\"\n"
             "device drive: /media/anna/VO3/\n");
-  EXPECT_EQ(Run({"list-drives", "--root", "/snap"}), kToolSuccess);
+  EXPECT_EQ(Run({"list-drives", "--root", "/snap"}), kExitSuccess);
   EXPECT_EQ(snapshotRoots_, (std::vector<std::string>{"", "/snap"}));
 }
 
@@ -356,18 +356,18 @@ TEST_F(ToolTest, LogPrintsTheLastRunListsTheKeptOnesShowsOneByNumberAndNamesTheF
   WriteBytes(folder / "notes.txt", "not a log\n");
   services_.logFolder = folder.string();
 
-  EXPECT_EQ(Run({"log"}), kToolSuccess);
+  EXPECT_EQ(Run({"log"}), kExitSuccess);
   EXPECT_EQ(Out(), "last run\n");
-  EXPECT_EQ(Run({"log", "--run", "2"}), kToolSuccess);
+  EXPECT_EQ(Run({"log", "--run", "2"}), kExitSuccess);
   EXPECT_EQ(Out(), "first run\n");
-  EXPECT_EQ(Run({"log", "--list"}), kToolSuccess);
+  EXPECT_EQ(Run({"log", "--list"}), kExitSuccess);
   EXPECT_EQ(Out(),
             "1\t2026-12-11T16-55-23.123Z.log\t9 bytes\n"
             "2\t2026-12-10T09-00-00.000Z.log\t10 bytes\n");
-  EXPECT_EQ(Run({"log", "--path"}), kToolSuccess);
+  EXPECT_EQ(Run({"log", "--path"}), kExitSuccess);
   EXPECT_EQ(Out(), folder.string() + "\n");
 
-  EXPECT_EQ(Run({"log", "--run", "3"}), kToolFailure);
+  EXPECT_EQ(Run({"log", "--run", "3"}), kExitFailure);
   EXPECT_EQ(Err(), "vantel3-tool: error: there is no run 3; 2 are kept (see log --list)\n");
   for (const std::vector<std::string>& wrong : {std::vector<std::string>{"log", "--run", "0"},
                                                 {"log", "--run", "x"},
@@ -375,11 +375,11 @@ TEST_F(ToolTest, LogPrintsTheLastRunListsTheKeptOnesShowsOneByNumberAndNamesTheF
                                                 {"log", "--list", "--path"},
                                                 {"log", "extra"},
                                                 {"log", "--frob"}}) {
-    EXPECT_EQ(Run(wrong), kToolUsageError) << wrong.back();
+    EXPECT_EQ(Run(wrong), kExitUsage) << wrong.back();
     EXPECT_EQ(Out(), "");
   }
   services_.logFolder = dir_.Path("none").string();
-  EXPECT_EQ(Run({"log"}), kToolFailure);
+  EXPECT_EQ(Run({"log"}), kExitFailure);
   EXPECT_EQ(Err(), "vantel3-tool: error: no logs in " + services_.logFolder + "\n");
 }
 
@@ -398,7 +398,7 @@ TEST_F(ToolTest, ReplayWritesTheScenarioOfALogOrRefusesItInOneLine) {
   WriteBytes(folder / "2026-12-11T16-55-23.123Z.log", log.substr(0, log.size() - 5));
   services_.logFolder = folder.string();
 
-  EXPECT_EQ(Run({"replay", "--run", "2", "--out", At("field.json")}), kToolSuccess);
+  EXPECT_EQ(Run({"replay", "--run", "2", "--out", At("field.json")}), kExitSuccess);
   EXPECT_EQ(Out(), "");
   // The failure the simulator cannot give as the log shows it: one note.
   EXPECT_EQ(Err().rfind("vantel3-tool: note: a copy failed with \"Stale file handle\"", 0), 0u);
@@ -410,22 +410,22 @@ TEST_F(ToolTest, ReplayWritesTheScenarioOfALogOrRefusesItInOneLine) {
   EXPECT_EQ(scenario.expect.messages, std::vector<std::string>{"LOCALE transfer failed."});
   EXPECT_EQ(scenario.faults.fileFaults.size(), 1u);
 
-  EXPECT_EQ(Run({"replay", (folder / "2026-12-10T09-00-00.000Z.log").string()}), kToolSuccess);
+  EXPECT_EQ(Run({"replay", (folder / "2026-12-10T09-00-00.000Z.log").string()}), kExitSuccess);
   EXPECT_EQ(Out(), ReadBytes(At("field.json")));
 
   const std::string cut = (folder / "2026-12-11T16-55-23.123Z.log").string();
-  EXPECT_EQ(Run({"replay", "--run", "1"}), kToolFailure);
+  EXPECT_EQ(Run({"replay", "--run", "1"}), kExitFailure);
   EXPECT_EQ(Err(), "vantel3-tool: error: " + cut + ": line 5: cut off before its end (a truncated log?)\n");
   EXPECT_EQ(Out(), "");
-  EXPECT_EQ(Run({"replay", At("missing.log")}), kToolFailure);
-  EXPECT_EQ(Run({"replay", "--run", "3"}), kToolFailure);
+  EXPECT_EQ(Run({"replay", At("missing.log")}), kExitFailure);
+  EXPECT_EQ(Run({"replay", "--run", "3"}), kExitFailure);
   for (const std::vector<std::string>& wrong : {std::vector<std::string>{"replay"},
                                                 {"replay", "a.log", "--run", "1"},
                                                 {"replay", "a.log", "b.log"},
                                                 {"replay", "--run", "0"},
                                                 {"replay", "--out"},
                                                 {"replay", "a.log", "--frob", "x"}}) {
-    EXPECT_EQ(Run(wrong), kToolUsageError) << wrong.back();
+    EXPECT_EQ(Run(wrong), kExitUsage) << wrong.back();
     EXPECT_EQ(Out(), "");
   }
 }

@@ -131,4 +131,20 @@ AppOptions ParseAppOptions(const std::vector<std::string>& args) {
   return options;
 }
 
+StartOptions AppStartOptions(const AppOptions& options) {
+  StartOptions start;
+  if (options.simulate) {
+    start.scenarioPath = options.scenario;
+    start.virtualClock = options.virtualClock;
+    start.speed = options.speed;
+    start.keepDir = options.keepDir;
+  }
+  start.verifyCopies = options.verifyCopies;
+  return start;
+}
+
+StartingProgram AppProgram() {
+  return {kAppName, kAppVersionText};
+}
+
 }  // namespace vantel3

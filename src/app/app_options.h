@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "session/startup.h"
+#include "vantel3_version.h"
+
 namespace vantel3 {
 
 enum class AppCommand { kRun, kHelp, kVersion, kError };
@@ -27,7 +30,8 @@ struct AppOptions {
   std::string error;
 };
 
-inline constexpr const char* kAppVersionText = "vantel3-updater 1.0";
+inline constexpr const char* kAppName = "vantel3-updater";
+inline constexpr const char* kAppVersionText = "vantel3-updater " VANTEL3_VERSION_SHORT;
 
 // The usage text for --help.
 [[nodiscard]] std::string AppUsageText();
@@ -35,5 +39,10 @@ inline constexpr const char* kAppVersionText = "vantel3-updater 1.0";
 // `args` without the program name. Single-dash arguments belong to the window toolkit
 // ("-platform offscreen", "-style fusion") and are skipped with their value.
 [[nodiscard]] AppOptions ParseAppOptions(const std::vector<std::string>& args);
+
+// What a window's run (AppCommand::kRun) asks of the start, and who starts it: both windows
+// start through StartRun with these.
+[[nodiscard]] StartOptions AppStartOptions(const AppOptions& options);
+[[nodiscard]] StartingProgram AppProgram();
 
 }  // namespace vantel3

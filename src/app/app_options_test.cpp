@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/platform_test_dir.h"
+
 namespace vantel3 {
 namespace {
 
@@ -65,6 +67,44 @@ TEST(AppOptionsTest, RejectedCommandLinesGiveOneLine) {
     EXPECT_FALSE(o.error.empty());
     EXPECT_EQ(o.error.find('\n'), std::string::npos);
     EXPECT_EQ(o.error.rfind("vantel3-updater: ", 0), 0u) << o.error;
+  }
+}
+
+// Both windows start as their main() does: the command line, AppStartOptions and StartRun.
+// What the person asked for reaches the session, and the log names the window.
+TEST(AppOptionsTest, TheWindowsCommandLineReachesTheSessionAndItsLog) {
+  const std::string scenario = std::string(VANTEL3_SOURCE_DIR) + "/scenarios/gen1-vo3.json";
+  struct Case {
+    std::vector<std::string> args;
+    bool verifyCopies;
+    bool virtualClock;
+  };
+  const Case cases[] = {
+      {{"--simulate", scenario, "--virtual-clock", "--no-verify"}, false, true},
+      {{"--no-verify", "--simulate=" + scenario, "--speed", "50"}, false, false},
+      {{"--simulate", scenario, "--virtual-clock"}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    PlatformTestDir dir;
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--keep", (dir / "kept").string()});
+    const AppOptions options = ParseAppOptions(args);
+    ASSERT_EQ(options.command, AppCommand::kRun) << options.error;
+    std::unique_ptr<SystemServices> system = MakeSystemServices();
+    UpdateLock lock((dir / "lock").string());
+    Start start = StartRun(AppStartOptions(options), AppProgram(), args, *system, lock);
+    ASSERT_NE(start.session, nullptr) << start.errorLine;
+    EXPECT_EQ(start.session->services().verifyCopies, c.verifyCopies);
+    EXPECT_EQ(start.session->virtualClock() != nullptr, c.virtualClock);
+    EXPECT_EQ(start.session->workspace()->root().rfind((dir / "kept").string(), 0), 0u);
+    const std::string logPath = start.session->logPath();
+    start.session.reset();
+    const std::string log = ReadTestFile(logPath);
+    EXPECT_NE(log.find(" program vantel3-updater 1.0\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("copies are not read back (--no-verify)") != std::string::npos,
+              !c.verifyCopies)
+        << log;
   }
 }
 

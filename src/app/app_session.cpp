@@ -8,22 +8,7 @@
 
 namespace vantel3 {
 
-std::unique_ptr<AppSession> AppSession::Create(const AppOptions& options, SystemServices& system,
-                                               std::string& error, int& status) {
-  SessionOptions sessionOptions;
-  sessionOptions.verifyCopies = options.verifyCopies;
-  if (options.simulate) {
-    sessionOptions.scenarioPath = options.scenario;
-    sessionOptions.virtualClock = options.virtualClock;
-    sessionOptions.speed = options.speed;
-    sessionOptions.keepDir = options.keepDir;
-  }
-  sessionOptions.program = kAppVersionText;
-  std::unique_ptr<AppSession> app(new AppSession());
-  app->session_ = RunSession::Create(sessionOptions, system, error, status);
-  if (!app->session_) return nullptr;
-  return app;
-}
+AppSession::AppSession(std::unique_ptr<RunSession> session) : session_(std::move(session)) {}
 
 AppSession::~AppSession() = default;
 

@@ -1,4 +1,4 @@
-// What the window runs on: the shared run session (the real device, or --simulate's
+// What the window runs on: the run session StartRun made (the real device, or --simulate's
 // workspace and clock) turned into the application's environment and worker, and on the
 // virtual clock the scenario's scripted user acting through the real window.
 #pragma once
@@ -6,9 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/app_options.h"
 #include "app/vantel3_updater_app.h"
-#include "platform/system_services.h"
 #include "session/run_session.h"
 #include "session/scripted_screen.h"
 
@@ -16,10 +14,8 @@ namespace vantel3 {
 
 class AppSession {
  public:
-  // The session for `options` on `system` (which must outlive it). Null with `error` and the
-  // exit status in `status` when it cannot start (see RunSession::Create).
-  static std::unique_ptr<AppSession> Create(const AppOptions& options, SystemServices& system,
-                                            std::string& error, int& status);
+  // The window over `session` (not null).
+  explicit AppSession(std::unique_ptr<RunSession> session);
   ~AppSession();
 
   // The application's environment; valid while the session lives.
@@ -32,8 +28,6 @@ class AppSession {
   [[nodiscard]] RunSession& session() { return *session_; }
 
  private:
-  AppSession() = default;
-
   std::unique_ptr<RunSession> session_;
   ScriptedScreen* scripted_ = nullptr;
 };

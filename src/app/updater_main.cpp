@@ -20,7 +20,7 @@
 #include "dfu/dfu_binding.h"
 #include "platform/system_services.h"
 #include "platform/update_lock.h"
-#include "session/only_update.h"
+#include "session/startup.h"
 #include "ui/step_views.h"
 #include "ui/ui_texts.h"
 
@@ -30,26 +30,16 @@ namespace {
 
 // The window over the session: the real device with the package in "./data", or the
 // scenario's simulated device through the same library binding.
-int RunWindow(const AppOptions& options) {
+int RunWindow(const AppOptions& options, const std::vector<std::string>& args) {
+  std::unique_ptr<SystemServices> system = MakeSystemServices();
   // One update of a real device at a time: a second start brings the first one forward.
   UpdateLock lock;
-  std::string unguarded;
-  if (!options.simulate) {
-    if (!ClaimOnlyUpdate(lock, "vantel3-updater", unguarded)) {
-      std::printf("%s\n", unguarded.c_str());
-      return 0;
-    }
-    if (!unguarded.empty()) std::fprintf(stderr, "%s\n", unguarded.c_str());
-  }
-  std::unique_ptr<SystemServices> system = MakeSystemServices();
-  std::string error;
-  int status = kExitFailureEnd;
-  std::unique_ptr<AppSession> session = AppSession::Create(options, *system, error, status);
-  if (!session) {
-    std::fprintf(stderr, "vantel3-updater: %s\n", error.c_str());
-    return status;
-  }
-  if (!unguarded.empty()) session->session().log().Notice(unguarded);
+  Start start = StartRun(AppStartOptions(options), AppProgram(), args, *system, lock);
+  if (!start.errorLine.empty()) std::fprintf(stderr, "%s\n", start.errorLine.c_str());
+  if (!start.outputLine.empty()) std::printf("%s\n", start.outputLine.c_str());
+  if (!start.session) return start.status;
+  if (!start.warningLine.empty()) std::fprintf(stderr, "%s\n", start.warningLine.c_str());
+  auto session = std::make_unique<AppSession>(std::move(start.session));
   CVantel3UpdaterApp app(session->Environment(), session->Worker());
   session->Attach(app);
   std::unique_ptr<FrontRequestListener> frontRequests;
@@ -129,13 +119,13 @@ int UpdaterMain(int argc, char** argv) {
   switch (options.command) {
     case AppCommand::kHelp:
       std::fputs(AppUsageText().c_str(), stdout);
-      return 0;
+      return kExitSuccess;
     case AppCommand::kVersion:
       std::printf("%s\n", kAppVersionText);
-      return 0;
+      return kExitSuccess;
     case AppCommand::kError:
       std::fprintf(stderr, "%s\n", options.error.c_str());
-      return 2;
+      return kExitUsage;
     case AppCommand::kRun:
       break;
   }
@@ -148,7 +138,7 @@ int UpdaterMain(int argc, char** argv) {
   if (report != nullptr && std::strcmp(report, "1") == 0)
     qapp.installEventFilter(&firstViewReporter);
 
-  return RunWindow(options);
+  return RunWindow(options, args);
 }
 
 }  // namespace vantel3

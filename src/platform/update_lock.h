@@ -22,6 +22,8 @@ namespace vantel3 {
 // running window to come to the front.
 inline constexpr const char* kBringToFrontMessageName = "Vantel3Updater.BringToFront";
 inline constexpr const char* kBringToFrontRequest = "front\n";
+// The title of the updater's window (both windows), by which a second start finds it.
+inline constexpr const char* kUpdaterWindowTitle = "Vantel3 Update tool";
 #ifndef _WIN32
 // Replaces "/run/user" as the root of the runtime folders, for tests that start the programs;
 // ignored by a run through sudo or pkexec.

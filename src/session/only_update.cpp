@@ -1,7 +1,5 @@
 #include "session/only_update.h"
 
-#include "ui/ui_texts.h"
-
 namespace vantel3 {
 
 bool ClaimOnlyUpdate(UpdateLock& lock, const std::string& program, std::string& line) {
@@ -13,7 +11,7 @@ bool ClaimOnlyUpdate(UpdateLock& lock, const std::string& program, std::string& 
            "); this one goes ahead.";
     return true;
   }
-  const bool asked = lock.AskHolderToFront(ui_text::kMainWindowTitle) == 1;
+  const bool asked = lock.AskHolderToFront(kUpdaterWindowTitle) == 1;
   line = program + ": an update is already running" +
          (asked ? "; its window has been brought to the front." : " in another updater.");
   return false;

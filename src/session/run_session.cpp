@@ -43,7 +43,7 @@ std::unique_ptr<RunSession> RunSession::Create(const SessionOptions& options,
           : SimWorkspace::Open(options.resumeDir, session->scenario_, *session->clock_, error);
   if (!session->workspace_) {
     error = "cannot make the simulation's workspace: " + error;
-    status = kExitFailureEnd;
+    status = kExitFailure;
     return nullptr;
   }
   SimWorkspace& ws = *session->workspace_;
@@ -230,7 +230,7 @@ int RunUntilDone(RunSession& session, UpdateContext& context, StepUi& ui,
     const bool retry = endAction() == EndAction::kRetry && wantsRetry(run);
     if (!retry) {
       session.NoteExit();
-      return result == 0 ? kExitSuccess : kExitFailureEnd;
+      return result == 0 ? kExitSuccess : kExitFailure;
     }
     session.PrepareRetry();
   }

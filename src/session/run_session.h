@@ -15,6 +15,7 @@
 #include "log/run_log.h"
 #include "platform/clock.h"
 #include "platform/system_services.h"
+#include "session/exit_status.h"
 #include "session/device_write_watch.h"
 #include "sim/scenario.h"
 #include "sim/sim_workspace.h"
@@ -22,12 +23,6 @@
 #include "workflow/update_context.h"
 
 namespace vantel3 {
-
-// Exit statuses shared by the front ends.
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailureEnd = 1;
-inline constexpr int kExitUsage = 2;
-inline constexpr int kExitLibraryNotBound = 255;
 
 struct SessionOptions {
   // A scenario file: run against its simulated device. Empty: the real device.
@@ -57,7 +52,7 @@ class RunSession {
  public:
   // Null with `error` and the exit status in `status` when the session cannot start: a
   // scenario that cannot be read (kExitUsage), a workspace that cannot be made
-  // (kExitFailureEnd). `system` must outlive the session.
+  // (kExitFailure). `system` must outlive the session.
   static std::unique_ptr<RunSession> Create(const SessionOptions& options, SystemServices& system,
                                             std::string& error, int& status);
   ~RunSession();
@@ -142,7 +137,7 @@ class RunSession {
 // thread: one run, then, while the end view offers Retry and `wantsRetry(run)` answers yes
 // (`run` counts from 0), the device is restarted and another run starts. `endAction` tells
 // what the end view's button was last armed with. Returns kExitSuccess after a success end,
-// kExitFailureEnd after a failure end.
+// kExitFailure after a failure end.
 [[nodiscard]] int RunUntilDone(RunSession& session, UpdateContext& context, StepUi& ui,
                                const std::function<EndAction()>& endAction,
                                const std::function<bool(std::size_t run)>& wantsRetry);

@@ -84,7 +84,7 @@ TEST(RunSessionTest, ASessionThatCannotStartSaysWhyWithItsExitStatus) {
       {"missing scenario file", "", false, kExitUsage, "missing scenario file"},
       {"malformed scenario", "{\"timing\": ", false, kExitUsage, ""},
       {"unknown key", "{\"frobnicate\": 1}", false, kExitUsage, "frobnicate"},
-      {"resume of a folder without a workspace", "{}", true, kExitFailureEnd,
+      {"resume of a folder without a workspace", "{}", true, kExitFailure,
        "cannot make the simulation's workspace"},
   };
   for (const Case& c : cases) {
@@ -206,7 +206,7 @@ TEST(RunSessionTest, RetryRestartsTheSimulatedDeviceBeforeEachNewRun) {
         asked.push_back(run);
         return user.WantsRetry(run);
       });
-  EXPECT_EQ(result, kExitFailureEnd);
+  EXPECT_EQ(result, kExitFailure);
   EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1, 2}));
   EXPECT_EQ(Count(session->workspace()->device().Events(), "restarted by the user"), 2);
   EXPECT_EQ(Count(ui.Lines("[end]"), "Retry"), 3);

@@ -159,7 +159,7 @@ TEST(SessionLogTest, AFailedRunNamesTheFailingCopyTheMessageAndTheStepThatEnded)
   const LoggedRun run = RunLogged(dir, R"({"faults": {"fileFaults": [
       {"op": "copy_file", "path": "*Daisy*", "times": null, "error": "io_error"}]},
       "user": {"endAnswers": []}})");
-  EXPECT_EQ(run.exitStatus, kExitFailureEnd);
+  EXPECT_EQ(run.exitStatus, kExitFailure);
   ExpectInOrder(run.log, {
                              "step started: RunMainUpdate",
                              "files_cp_ok_pc written: ok",
@@ -215,7 +215,7 @@ TEST(SessionLogTest, EachFailedFileOperationIsNamedWithItsErrorBeforeTheMessage)
     const LoggedRun run =
         RunLogged(dir, std::string(R"({"device": {"sd0Files": {"RU3R.bin": "old"}}, "faults": )") +
                            c.faults + R"(, "user": {"endAnswers": []}})");
-    EXPECT_EQ(run.exitStatus, c.message != nullptr ? kExitFailureEnd : kExitSuccess);
+    EXPECT_EQ(run.exitStatus, c.message != nullptr ? kExitFailure : kExitSuccess);
     const std::string named = std::string(": FAILED: ") + c.error + " (";
     bool logged = false;
     std::string lastFailure;
@@ -257,7 +257,7 @@ TEST(SessionLogTest, APackageEntryMissingIsListedAtTheStartAndNamedWhereItWasNee
     PlatformTestDir dir;
     const LoggedRun run = RunLogged(dir, std::string(R"({"device": {"df": ")") + c.df + R"("},
             "package": {"omit": ["firmware.dfu", "Music"]}, "user": {"endAnswers": []}})");
-    EXPECT_EQ(run.exitStatus, kExitFailureEnd);
+    EXPECT_EQ(run.exitStatus, kExitFailure);
     ExpectInOrder(run.log, {
                                "run 1 started",
                                "package entry version.bin: ",
@@ -284,7 +284,7 @@ TEST(SessionLogTest, TellsTheFirstGenerationFileAndEachAnswerAtTheEnd) {
     const LoggedRun run = RunLogged(
         dir, std::string(R"({"device": {"versionFile": ")") + name +
                  R"("}, "timing": {"restartDelayMs": null}, "user": {"endAnswers": ["retry"]}})");
-    EXPECT_EQ(run.exitStatus, kExitFailureEnd);
+    EXPECT_EQ(run.exitStatus, kExitFailure);
     ExpectInOrder(run.log, {
                                "device first-generation version file ",
                                "update_go written",

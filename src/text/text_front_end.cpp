@@ -6,10 +6,11 @@
 
 #include "dfu/dfu_binding.h"
 #include "platform/system_services.h"
-#include "session/only_update.h"
 #include "session/run_session.h"
 #include "session/scripted_user.h"
+#include "session/startup.h"
 #include "text/text_step_ui.h"
+#include "vantel3_version.h"
 
 namespace vantel3 {
 
@@ -35,16 +36,12 @@ constexpr const char* kUsage =
     "  --help               show this text\n"
     "  --version            show the version\n";
 
-constexpr const char* kVersion = "vantel3-updater-text 1.0.0";
+constexpr const char* kProgram = "vantel3-updater-text";
+constexpr const char* kVersion = "vantel3-updater-text " VANTEL3_VERSION;
 
 struct Options {
-  std::string scenarioPath;
-  bool virtualClock = false;
-  double speed = 1.0;
+  StartOptions run;
   bool speedGiven = false;
-  std::string keepDir;
-  std::string resumeDir;
-  bool verifyCopies = true;
   bool help = false;
   bool version = false;
 };
@@ -66,15 +63,15 @@ int ParseOptions(const std::vector<std::string>& args, Options& options, std::st
     } else if (arg == "--version") {
       options.version = true;
     } else if (arg == "--simulate") {
-      if (!value(options.scenarioPath)) return 0;
+      if (!value(options.run.scenarioPath)) return 0;
     } else if (arg == "--keep") {
-      if (!value(options.keepDir)) return 0;
+      if (!value(options.run.keepDir)) return 0;
     } else if (arg == "--resume") {
-      if (!value(options.resumeDir)) return 0;
+      if (!value(options.run.resumeDir)) return 0;
     } else if (arg == "--virtual-clock") {
-      options.virtualClock = true;
+      options.run.virtualClock = true;
     } else if (arg == "--no-verify") {
-      options.verifyCopies = false;
+      options.run.verifyCopies = false;
     } else if (arg == "--speed") {
       std::string text;
       if (!value(text)) return 0;
@@ -84,23 +81,24 @@ int ParseOptions(const std::vector<std::string>& args, Options& options, std::st
         error = "--speed needs a number above 0, not \"" + text + "\"";
         return 0;
       }
-      options.speed = speed;
+      options.run.speed = speed;
       options.speedGiven = true;
     } else {
       error = "unknown option \"" + arg + "\"";
       return 0;
     }
   }
-  if (options.scenarioPath.empty() && (options.virtualClock || options.speedGiven ||
-                                       !options.keepDir.empty() || !options.resumeDir.empty())) {
+  const StartOptions& run = options.run;
+  if (run.scenarioPath.empty() &&
+      (run.virtualClock || options.speedGiven || !run.keepDir.empty() || !run.resumeDir.empty())) {
     error = "--virtual-clock, --speed, --keep and --resume need --simulate";
     return 0;
   }
-  if (!options.keepDir.empty() && !options.resumeDir.empty()) {
+  if (!run.keepDir.empty() && !run.resumeDir.empty()) {
     error = "--keep and --resume cannot be used together";
     return 0;
   }
-  if (options.virtualClock && options.speedGiven) {
+  if (run.virtualClock && options.speedGiven) {
     error = "--virtual-clock and --speed cannot be used together";
     return 0;
   }
@@ -127,39 +125,18 @@ int RunTextFrontEnd(const std::vector<std::string>& args, std::istream& in, std:
   }
 
   std::unique_ptr<SystemServices> system = MakeSystemServices();
-  SessionOptions sessionOptions;
-  sessionOptions.scenarioPath = options.scenarioPath;
-  sessionOptions.virtualClock = options.virtualClock;
-  sessionOptions.speed = options.speed;
-  sessionOptions.keepDir = options.keepDir;
-  sessionOptions.resumeDir = options.resumeDir;
-  sessionOptions.program = kVersion;
-  sessionOptions.verifyCopies = options.verifyCopies;
-  int status = kExitFailureEnd;
-  std::unique_ptr<RunSession> session = RunSession::Create(sessionOptions, *system, error, status);
-  if (!session) {
-    err << "vantel3-updater-text: " << error << '\n';
-    return status;
-  }
-  // A library of the other architecture: the sibling build runs the update in this terminal.
-  if (int handedOver = 0; session->HandOverToSibling(args, handedOver) != 0) {
-    out.flush();
-    session->LogExit(handedOver);
-    return handedOver;
-  }
-  // One update of a real device at a time; taken after the hand-over above, so that the build
-  // which runs the update is the one that holds it.
   UpdateLock lock;
-  if (std::string line; options.scenarioPath.empty()) {
-    if (!ClaimOnlyUpdate(lock, "vantel3-updater-text", line)) {
-      out << line << '\n';
-      return kExitSuccess;
-    }
-    if (!line.empty()) {
-      err << line << '\n';
-      session->log().Notice(line);
-    }
+  Start start = StartRun(options.run, {kProgram, kVersion}, args, *system, lock);
+  if (!start.errorLine.empty()) err << start.errorLine << '\n';
+  if (!start.outputLine.empty()) out << start.outputLine << '\n';
+  // Without a session the program ends here; after a hand-over the sibling build has run the
+  // update in this terminal.
+  if (!start.session) {
+    out.flush();
+    return start.status;
   }
+  if (!start.warningLine.empty()) err << start.warningLine << '\n';
+  std::unique_ptr<RunSession> session = std::move(start.session);
 
   UpdateContext context;
   const SimulatedUser* user = session->scriptedUser();

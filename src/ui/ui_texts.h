@@ -1,16 +1,19 @@
 // The fixed texts and names of the window, the views and the About box.
 #pragma once
 
+#include "platform/update_lock.h"
+#include "vantel3_version.h"
+
 namespace vantel3::ui_text {
 
 // The program's name: the caption of every message box that has none of its own.
 inline constexpr const char* kApplicationName = "vantel3-updater";
-inline constexpr const char* kMainWindowTitle = "Vantel3 Update tool";
+inline constexpr const char* kMainWindowTitle = kUpdaterWindowTitle;
 // The per-user settings store's name (nothing is ever stored).
 inline constexpr const char* kSettingsStoreName = "(Vantel.Co)Vantel3 updater";
 
 inline constexpr const char* kAboutTitle = "Vantel3Updater 정보";
-inline constexpr const char* kAboutText = "Vantel3Updater, 버전 1.0";
+inline constexpr const char* kAboutText = "Vantel3Updater, 버전 " VANTEL3_VERSION_SHORT;
 inline constexpr const char* kAboutOk = "확인";
 inline constexpr const char* kAboutMenuItem = "Vantel3Updater 정보(&A)...";
 // The About item's command; 16 to 31 all open the About box.

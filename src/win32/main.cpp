@@ -14,8 +14,7 @@
 #include "app/app_options.h"
 #include "platform/system_services.h"
 #include "platform/win32_text.h"
-#include "session/only_update.h"
-#include "session/run_session.h"
+#include "session/startup.h"
 #include "win32/vantel3_updater_app.h"
 #include "win32/win32_step_ui.h"
 
@@ -72,41 +71,17 @@ void TellTerminal(const std::string& text) {
 }
 
 int RunWindow(HINSTANCE instance, const AppOptions& options, const std::vector<std::string>& args) {
-  SessionOptions sessionOptions;
-  if (options.simulate) {
-    sessionOptions.scenarioPath = options.scenario;
-    sessionOptions.virtualClock = options.virtualClock;
-    sessionOptions.speed = options.speed;
-    sessionOptions.keepDir = options.keepDir;
-  }
   std::unique_ptr<SystemServices> system = MakeSystemServices();
-  std::string error;
-  int status = kExitFailureEnd;
-  std::unique_ptr<RunSession> session = RunSession::Create(sessionOptions, *system, error, status);
-  if (!session) {
-    Tell(STD_ERROR_HANDLE, "vantel3-updater: " + error + "\n", MB_ICONSTOP);
-    return status;
-  }
-  // A library of the other architecture: the sibling build shows the window; this process
-  // shows none and waits to end with its status.
-  if (int handedOver = 0; session->HandOverToSibling(args, handedOver) != 0) {
-    session->LogExit(handedOver);
-    return handedOver;
-  }
-  // One update of a real device at a time: a second start brings the first one forward. Taken
-  // after the hand-over above, so that the build which runs the update is the one that holds it.
+  // One update of a real device at a time: a second start brings the first one forward.
   UpdateLock lock;
-  if (std::string line; !options.simulate) {
-    if (!ClaimOnlyUpdate(lock, "vantel3-updater", line)) {
-      TellTerminal(line + "\n");
-      return 0;
-    }
-    if (!line.empty()) {
-      TellTerminal(line + "\n");
-      session->log().Notice(line);
-    }
-  }
-  CVantel3UpdaterApp app(instance, *session, EnvironmentValue(L"VANTEL3_WINDOW_TRANSCRIPT"));
+  Start start = StartRun(AppStartOptions(options), AppProgram(), args, *system, lock);
+  if (!start.errorLine.empty()) Tell(STD_ERROR_HANDLE, start.errorLine + "\n", MB_ICONSTOP);
+  if (!start.outputLine.empty()) TellTerminal(start.outputLine + "\n");
+  // Without a session the program ends here; after a hand-over the sibling build has shown
+  // the window.
+  if (!start.session) return start.status;
+  if (!start.warningLine.empty()) TellTerminal(start.warningLine + "\n");
+  CVantel3UpdaterApp app(instance, *start.session, EnvironmentValue(L"VANTEL3_WINDOW_TRANSCRIPT"));
   return app.InitInstance();
 }
 
@@ -121,10 +96,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   switch (options.command) {
     case AppCommand::kHelp:
       Tell(STD_OUTPUT_HANDLE, AppUsageText(), MB_ICONINFORMATION);
-      return 0;
+      return kExitSuccess;
     case AppCommand::kVersion:
       Tell(STD_OUTPUT_HANDLE, std::string(kAppVersionText) + "\n", MB_ICONINFORMATION);
-      return 0;
+      return kExitSuccess;
     case AppCommand::kError:
       Tell(STD_ERROR_HANDLE, options.error + "\n", MB_ICONSTOP);
       return kExitUsage;

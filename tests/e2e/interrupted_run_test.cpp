@@ -360,7 +360,7 @@ TEST_F(InterruptedRunTest, ResumeNeedsASimulationAndAWorkspace) {
        kExitUsage,
        "cannot be used together"},
       {{"--simulate", scenario.string(), "--virtual-clock", "--resume", base_.string()},
-       kExitFailureEnd,
+       kExitFailure,
        "not a simulation workspace"},
   };
   for (const Case& c : cases) {

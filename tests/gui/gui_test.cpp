@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/about_dlg.h"
+#include "app/app_options.h"
 #include "app/app_session.h"
 #include "app/front_request_listener.h"
 #include "app/vantel3_updater_app.h"
@@ -1017,11 +1018,11 @@ class GuiTest : public QObject {
     options.virtualClock = true;
     options.scenario =
         std::string(VANTEL3_SOURCE_DIR) + "/scenarios/" + scenario.toStdString() + ".json";
-    std::string error;
-    int status = 0;
     std::unique_ptr<SystemServices> system = MakeSystemServices();
-    std::unique_ptr<AppSession> session = AppSession::Create(options, *system, error, status);
-    QVERIFY2(session != nullptr, error.c_str());
+    UpdateLock lock;
+    Start start = StartRun(AppStartOptions(options), AppProgram(), {}, *system, lock);
+    QVERIFY2(start.session != nullptr, start.errorLine.c_str());
+    auto session = std::make_unique<AppSession>(std::move(start.session));
     CVantel3UpdaterApp app(session->Environment(), session->Worker());
     std::vector<int> abrupt;
     app.SetExitHook([&abrupt](int s) { abrupt.push_back(s); });
