@@ -18,7 +18,7 @@
 #include "fsops/read_back.h"
 #include "fsops/tree_ops.h"
 #include "platform/clock.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/file_system.h"
 
 namespace vantel3::bench {
 

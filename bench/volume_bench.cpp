@@ -9,7 +9,7 @@
 #include "bench/bench_support.h"
 #include "bench/benchmarks.h"
 #include "formats/device_drive.h"
-#include "platform/linux_volume_source.h"
+#include "platform/posix/volume_source.h"
 
 namespace vantel3::bench {
 

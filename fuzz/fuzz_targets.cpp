@@ -8,7 +8,7 @@
 
 #include "formats/device_version_file.h"
 #include "formats/package_version_file.h"
-#include "platform/linux_volume_source.h"
+#include "platform/posix/volume_source.h"
 #include "replay/log_replay.h"
 #include "replay/run_log_reader.h"
 #include "replay/scenario_document.h"

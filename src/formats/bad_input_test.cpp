@@ -15,7 +15,7 @@
 #include "formats/formats_test_support.h"
 #include "formats/package_version_file.h"
 #include "platform/fault_injecting_file_system.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/file_system.h"
 
 namespace vantel3 {
 namespace {

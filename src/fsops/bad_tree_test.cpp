@@ -17,7 +17,7 @@
 #include "fsops/tree_ops.h"
 #include "platform/fault_injecting_file_system.h"
 #include "platform/path_limit.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/file_system.h"
 
 namespace vantel3 {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "platform/fault_injecting_file_system.h"
 #include "platform/platform_test_dir.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/file_system.h"
 
 namespace vantel3 {
 namespace {

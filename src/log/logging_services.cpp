@@ -313,17 +313,17 @@ std::vector<Volume> LoggingVolumeSource::ListVolumes() {
 
 void LoggingStepUi::ShowOnly(ViewId view) {
   log_.Event(std::string("view ") + ViewName(view));
-  target_.ShowOnly(view);
+  target().ShowOnly(view);
 }
 
 void LoggingStepUi::SetMessage(ViewId view, const std::string& text) {
   log_.Event(std::string("text ") + ViewName(view) + ": " + text);
-  target_.SetMessage(view, text);
+  target().SetMessage(view, text);
 }
 
 void LoggingStepUi::SetNextButtonVisible(bool visible) {
   log_.Event(visible ? "Next button shown" : "Next button hidden");
-  target_.SetNextButtonVisible(visible);
+  target().SetNextButtonVisible(visible);
 }
 
 void LoggingStepUi::SetProgress(ViewId view, int percent) {
@@ -332,12 +332,12 @@ void LoggingStepUi::SetProgress(ViewId view, int percent) {
     lastProgress_ = percent;
     lastProgressView_ = view;
   }
-  target_.SetProgress(view, percent);
+  target().SetProgress(view, percent);
 }
 
 void LoggingStepUi::ShowFailureMessage(const std::string& message) {
   log_.Notice("message box: " + message);
-  target_.ShowFailureMessage(message);
+  target().ShowFailureMessage(message);
   log_.Event("message box closed");
 }
 
@@ -346,7 +346,7 @@ void LoggingStepUi::ArmEndButton(const std::string& caption, EndAction action) {
                      : action == EndAction::kClose ? "Exit"
                                                    : "none";
   log_.Notice("end button: \"" + caption + "\" (" + what + ")");
-  target_.ArmEndButton(caption, action);
+  target().ArmEndButton(caption, action);
 }
 
 }  // namespace vantel3

@@ -14,7 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/volume_source.h"
 #include "workflow/event_log.h"
-#include "workflow/step_ui.h"
+#include "workflow/forwarding_step_ui.h"
 
 namespace vantel3 {
 
@@ -77,27 +77,20 @@ class LoggingVolumeSource final : public VolumeSource {
   std::vector<Volume> last_;
 };
 
-class LoggingStepUi final : public StepUi {
+// Writes what the screen shows (views, messages, progress steps, failures, the end) to the
+// run's log, then passes each call on.
+class LoggingStepUi final : public ForwardingStepUi {
  public:
-  LoggingStepUi(StepUi& target, EventLog& log) : target_(target), log_(log) {}
+  LoggingStepUi(StepUi& target, EventLog& log) : ForwardingStepUi(target), log_(log) {}
 
   void ShowOnly(ViewId view) override;
   void SetMessage(ViewId view, const std::string& text) override;
-  bool GetMainViewDpi(int& horizontal, int& vertical) override {
-    return target_.GetMainViewDpi(horizontal, vertical);
-  }
-  PixelRect MainViewClientRect() override { return target_.MainViewClientRect(); }
-  PixelRect MainViewLabelRect() override { return target_.MainViewLabelRect(); }
-  void PlaceNextButton(const PixelRect& rect) override { target_.PlaceNextButton(rect); }
-  void SetNextButtonText(const std::string& text) override { target_.SetNextButtonText(text); }
-  void SetNextButtonEnabled(bool enabled) override { target_.SetNextButtonEnabled(enabled); }
   void SetNextButtonVisible(bool visible) override;
   void SetProgress(ViewId view, int percent) override;
   void ShowFailureMessage(const std::string& message) override;
   void ArmEndButton(const std::string& caption, EndAction action) override;
 
  private:
-  StepUi& target_;
   EventLog& log_;
   int lastProgress_ = -1;
   ViewId lastProgressView_ = ViewId::kMain;

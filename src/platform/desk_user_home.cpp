@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #ifdef _WIN32
-#include "platform/win32_text.h"
+#include "platform/win32/text.h"
 #else
 #include <pwd.h>
 #include <unistd.h>

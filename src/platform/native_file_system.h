@@ -3,12 +3,12 @@
 #pragma once
 
 #ifdef _WIN32
-#include "platform/win32_file_system.h"
+#include "platform/win32/file_system.h"
 namespace vantel3 {
 using NativeFileSystem = Win32FileSystem;
 }
 #else
-#include "platform/posix_file_system.h"
+#include "platform/posix/file_system.h"
 namespace vantel3 {
 using NativeFileSystem = PosixFileSystem;
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #ifdef _WIN32
-#include "platform/win32_library_loader.h"
+#include "platform/win32/library_loader.h"
 namespace vantel3 {
 using NativeLibraryLoader = Win32LibraryLoader;
 }

@@ -2,12 +2,12 @@
 
 namespace vantel3 {
 
-ScriptedScreen::ScriptedScreen(StepUi& window, ScreenHands hands, VirtualClock& clock,
+ScriptedScreenStepUi::ScriptedScreenStepUi(StepUi& window, ScreenHands hands, VirtualClock& clock,
                                SimulatedUser user)
-    : window_(window), hands_(std::move(hands)), user_(clock, std::move(user)) {}
+    : ForwardingStepUi(window), hands_(std::move(hands)), user_(clock, std::move(user)) {}
 
-void ScriptedScreen::SetNextButtonVisible(bool visible) {
-  window_.SetNextButtonVisible(visible);
+void ScriptedScreenStepUi::SetNextButtonVisible(bool visible) {
+  target().SetNextButtonVisible(visible);
   if (!visible) {
     user_.NextHidden();
     return;
@@ -17,12 +17,12 @@ void ScriptedScreen::SetNextButtonVisible(bool visible) {
   user_.NextShown(hands_.clickNext);
 }
 
-void ScriptedScreen::ArmEndButton(const std::string& caption, EndAction action) {
-  window_.ArmEndButton(caption, action);
+void ScriptedScreenStepUi::ArmEndButton(const std::string& caption, EndAction action) {
+  target().ArmEndButton(caption, action);
   armed_ = action;
 }
 
-void ScriptedScreen::OnRunEnded() {
+void ScriptedScreenStepUi::OnRunEnded() {
   const std::size_t run = runsEnded_++;
   const EndAction armed = armed_.load();
   const bool retry = armed == EndAction::kRetry && user_.WantsRetry(run);

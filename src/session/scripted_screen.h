@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "session/scripted_user.h"
 #include "sim/scenario.h"
-#include "workflow/step_ui.h"
+#include "workflow/forwarding_step_ui.h"
 
 namespace vantel3 {
 
@@ -31,24 +31,14 @@ struct ScreenHands {
   std::function<void()> closeWindow;
 };
 
-class ScriptedScreen final : public StepUi {
+class ScriptedScreenStepUi final : public ForwardingStepUi {
  public:
   // `window` carries out every request; `hands` must all be set.
-  ScriptedScreen(StepUi& window, ScreenHands hands, VirtualClock& clock, SimulatedUser user);
+  ScriptedScreenStepUi(StepUi& window, ScreenHands hands, VirtualClock& clock,
+                       SimulatedUser user);
 
-  void ShowOnly(ViewId view) override { window_.ShowOnly(view); }
-  void SetMessage(ViewId view, const std::string& text) override { window_.SetMessage(view, text); }
-  bool GetMainViewDpi(int& horizontal, int& vertical) override {
-    return window_.GetMainViewDpi(horizontal, vertical);
-  }
-  PixelRect MainViewClientRect() override { return window_.MainViewClientRect(); }
-  PixelRect MainViewLabelRect() override { return window_.MainViewLabelRect(); }
-  void PlaceNextButton(const PixelRect& rect) override { window_.PlaceNextButton(rect); }
-  void SetNextButtonText(const std::string& text) override { window_.SetNextButtonText(text); }
-  void SetNextButtonEnabled(bool enabled) override { window_.SetNextButtonEnabled(enabled); }
   // Showing the button schedules the click; hiding it cancels a click not yet made.
   void SetNextButtonVisible(bool visible) override;
-  void SetProgress(ViewId view, int percent) override { window_.SetProgress(view, percent); }
   // Through the hands: the box shows and closes at once.
   void ShowFailureMessage(const std::string& message) override {
     hands_.showAndCloseFailure(message);
@@ -61,7 +51,6 @@ class ScriptedScreen final : public StepUi {
   void OnRunEnded();
 
  private:
-  StepUi& window_;
   ScreenHands hands_;
   ScriptedUser user_;
   std::atomic<EndAction> armed_{EndAction::kNone};

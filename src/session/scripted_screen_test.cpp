@@ -32,7 +32,7 @@ TEST(ScriptedScreenTest, AnswersThroughTheWindowsHands) {
   UpdateContext context;
   testing::RecordingStepUi window(clock, context);
   Hands hands;
-  ScriptedScreen screen(window, hands.Make(), clock, user);
+  ScriptedScreenStepUi screen(window, hands.Make(), clock, user);
 
   // Requests reach the window; Next is clicked the scenario's delay after it shows.
   screen.SetMessage(ViewId::kMain, "connect");

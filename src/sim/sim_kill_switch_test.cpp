@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/posix_file_system.h"
+#include "platform/posix/file_system.h"
 
 namespace vantel3 {
 namespace {

@@ -114,17 +114,6 @@ void TextStepUi::SetMessage(ViewId view, const std::string& text) {
   Line("[text]", text);
 }
 
-// A terminal has no pixels; the main view is laid out as at 96 dots per inch.
-bool TextStepUi::GetMainViewDpi(int&, int&) {
-  return false;
-}
-PixelRect TextStepUi::MainViewClientRect() {
-  return {0, 0, 459, 302};
-}
-PixelRect TextStepUi::MainViewLabelRect() {
-  return {0, 65, 459, 164};
-}
-void TextStepUi::PlaceNextButton(const PixelRect&) {}
 void TextStepUi::SetNextButtonText(const std::string&) {}
 void TextStepUi::SetNextButtonEnabled(bool) {}
 

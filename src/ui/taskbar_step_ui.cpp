@@ -14,7 +14,7 @@ bool HasBar(ViewId view) {
 }  // namespace
 
 void TaskbarStepUi::ShowOnly(ViewId view) {
-  target_.ShowOnly(view);
+  target().ShowOnly(view);
   shown_ = view;
   if (HasBar(view)) {
     button_.ShowProgress(progress_[static_cast<int>(view)]);
@@ -32,18 +32,18 @@ void TaskbarStepUi::ShowOnly(ViewId view) {
 }
 
 void TaskbarStepUi::SetMessage(ViewId view, const std::string& text) {
-  target_.SetMessage(view, text);
+  target().SetMessage(view, text);
   // The device waits for the user's hands.
   if (view == ViewId::kMain && text == msg::kSwitchToUpdateMode) button_.RequestAttention();
 }
 
 void TaskbarStepUi::SetNextButtonVisible(bool visible) {
-  target_.SetNextButtonVisible(visible);
+  target().SetNextButtonVisible(visible);
   if (visible) button_.RequestAttention();
 }
 
 void TaskbarStepUi::SetProgress(ViewId view, int percent) {
-  target_.SetProgress(view, percent);
+  target().SetProgress(view, percent);
   if (!HasBar(view)) return;
   const int position = ClampProgress(percent);
   progress_[static_cast<int>(view)] = position;
@@ -53,11 +53,11 @@ void TaskbarStepUi::SetProgress(ViewId view, int percent) {
 void TaskbarStepUi::ShowFailureMessage(const std::string& message) {
   // Before the box: it holds the worker until the user closes it.
   button_.RequestAttention();
-  target_.ShowFailureMessage(message);
+  target().ShowFailureMessage(message);
 }
 
 void TaskbarStepUi::ArmEndButton(const std::string& caption, EndAction action) {
-  target_.ArmEndButton(caption, action);
+  target().ArmEndButton(caption, action);
   endAction_ = action;
 }
 

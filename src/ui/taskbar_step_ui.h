@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "workflow/step_ui.h"
+#include "workflow/forwarding_step_ui.h"
 
 namespace vantel3 {
 
@@ -27,27 +27,18 @@ class TaskbarButton {
   virtual void RequestAttention() = 0;
 };
 
-class TaskbarStepUi final : public StepUi {
+class TaskbarStepUi final : public ForwardingStepUi {
  public:
-  TaskbarStepUi(StepUi& target, TaskbarButton& button) : target_(target), button_(button) {}
+  TaskbarStepUi(StepUi& target, TaskbarButton& button) : ForwardingStepUi(target), button_(button) {}
 
   void ShowOnly(ViewId view) override;
   void SetMessage(ViewId view, const std::string& text) override;
-  bool GetMainViewDpi(int& horizontal, int& vertical) override {
-    return target_.GetMainViewDpi(horizontal, vertical);
-  }
-  PixelRect MainViewClientRect() override { return target_.MainViewClientRect(); }
-  PixelRect MainViewLabelRect() override { return target_.MainViewLabelRect(); }
-  void PlaceNextButton(const PixelRect& rect) override { target_.PlaceNextButton(rect); }
-  void SetNextButtonText(const std::string& text) override { target_.SetNextButtonText(text); }
-  void SetNextButtonEnabled(bool enabled) override { target_.SetNextButtonEnabled(enabled); }
   void SetNextButtonVisible(bool visible) override;
   void SetProgress(ViewId view, int percent) override;
   void ShowFailureMessage(const std::string& message) override;
   void ArmEndButton(const std::string& caption, EndAction action) override;
 
  private:
-  StepUi& target_;
   TaskbarButton& button_;
   // The view on screen, and where each view's bar stands (the bars keep their place across
   // view switches).

@@ -1,6 +1,7 @@
 #include "ui/view_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vantel3 {
 
@@ -62,6 +63,21 @@ ViewControlSizes ViewControlSizesDlu(ViewId view) {
       return {{306, 82}, {58, 25}};
   }
   return {};
+}
+
+PixelRect NextButtonRect(int dpiX, int dpiY, const PixelRect& client, const PixelRect& label) {
+  const auto scale = [](int value, int dpi) {
+    return static_cast<int>(std::lround(value * (dpi > 0 ? dpi : 96) / 96.0));
+  };
+  const int width = scale(150, dpiX);
+  const int height = scale(40, dpiY);
+  const int gap = scale(20, dpiY);
+  PixelRect rect;
+  rect.left = client.left + (client.width() - width) / 2;
+  rect.top = label.bottom + gap;
+  rect.right = rect.left + width;
+  rect.bottom = rect.top + height;
+  return rect;
 }
 
 PixelRect CentredRect(int vw, int vh, int w0, int h0) {

@@ -3,9 +3,16 @@
 // numbers can be checked for any screen density.
 #pragma once
 
+#include "ui/pixel_rect.h"
 #include "workflow/step_ui.h"
 
 namespace vantel3 {
+
+// Where the main view's Next button goes: 150 x 40 pixels at 96 dots per inch (scaled by the
+// densities, rounded), centred across the client area, 20 pixels (scaled) below the label.
+// A density of 0 or less (none to be had) counts as 96.
+[[nodiscard]] PixelRect NextButtonRect(int dpiX, int dpiY, const PixelRect& client,
+                                       const PixelRect& label);
 
 // The pixel size of the dialog font: `x` is its average character width, `y` its character
 // height. A horizontal dialog unit is x / 4 pixels, a vertical one y / 8.

@@ -2,7 +2,7 @@
 // changes: plain arithmetic on pixel rectangles, shared by the windows of every system.
 #pragma once
 
-#include "workflow/step_ui.h"
+#include "ui/pixel_rect.h"
 
 namespace vantel3 {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/win32_text.h"
+#include "platform/win32/text.h"
 #include "ui/close_question.h"
 #include "ui/ui_texts.h"
 #include "win32/win32_step_ui.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_options.h"
+#include "session/window_options.h"
 #include "platform/system_services.h"
-#include "platform/win32_text.h"
+#include "platform/win32/text.h"
 #include "session/startup.h"
 #include "win32/vantel3_updater_app.h"
 #include "win32/win32_step_ui.h"

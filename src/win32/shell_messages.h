@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "platform/update_lock.h"
-#include "platform/win32_text.h"
+#include "platform/win32/text.h"
 
 namespace vantel3 {
 

@@ -3,7 +3,7 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
-#include "platform/win32_text.h"
+#include "platform/win32/text.h"
 #include "ui/ui_texts.h"
 #include "ui/window_placement.h"
 #include "win32/accessible_props.h"

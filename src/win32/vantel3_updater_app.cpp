@@ -63,7 +63,7 @@ int CVantel3UpdaterApp::OnViewsCreated(CVantel3UpdaterDlg& dialog) {
       SendMessageW(window.views().endView->endButton(), BM_CLICK, 0, 0);
     };
     hands.closeWindow = [&window] { PostMessageW(window.views().owner, WM_CLOSE, 0, 0); };
-    scripted_ = std::make_unique<ScriptedScreen>(window, std::move(hands),
+    scripted_ = std::make_unique<ScriptedScreenStepUi>(window, std::move(hands),
                                                  *session_.virtualClock(), *user);
     workerUi_ = scripted_.get();
   }
@@ -71,7 +71,7 @@ int CVantel3UpdaterApp::OnViewsCreated(CVantel3UpdaterDlg& dialog) {
   taskbarUi_ = std::make_unique<TaskbarStepUi>(*workerUi_, *taskbar_);
   workerUi_ = taskbarUi_.get();
   if (transcript_.is_open()) {
-    tee_ = std::make_unique<TranscriptTee>(*workerUi_, transcript_);
+    tee_ = std::make_unique<TranscriptStepUi>(*workerUi_, transcript_);
     workerUi_ = tee_.get();
   }
   HWND window = dialog.hwnd();

@@ -11,7 +11,7 @@
 
 #include "session/run_session.h"
 #include "session/scripted_screen.h"
-#include "text/transcript_tee.h"
+#include "text/transcript_step_ui.h"
 #include "ui/taskbar_step_ui.h"
 #include "ui/worker_launcher.h"
 #include "win32/vantel3_updater_dlg.h"
@@ -53,11 +53,11 @@ class CVantel3UpdaterApp final : public DialogHost {
   UpdateContext context_;
   std::unique_ptr<CVantel3UpdaterDlg> dialog_;
   std::unique_ptr<Win32StepUi> stepUi_;
-  std::unique_ptr<ScriptedScreen> scripted_;
+  std::unique_ptr<ScriptedScreenStepUi> scripted_;
   std::unique_ptr<Win32Taskbar> taskbar_;
   std::unique_ptr<TaskbarStepUi> taskbarUi_;
   std::ofstream transcript_;
-  std::unique_ptr<TranscriptTee> tee_;
+  std::unique_ptr<TranscriptStepUi> tee_;
   StepUi* workerUi_ = nullptr;
   std::unique_ptr<WorkerLauncher> launcher_;
 };

@@ -1,6 +1,6 @@
 #include "win32/vantel3_updater_dlg.h"
 
-#include "platform/win32_text.h"
+#include "platform/win32/text.h"
 #include "ui/ui_texts.h"
 #include "ui/window_placement.h"
 #include "win32/about_dlg.h"

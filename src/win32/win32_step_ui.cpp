@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/win32_text.h"
+#include "platform/win32/text.h"
 #include "ui/ui_texts.h"
+#include "ui/view_layout.h"
 #include "win32/resource.h"
 
 namespace vantel3 {
@@ -102,35 +103,6 @@ void Win32StepUi::SetMessage(ViewId view, const std::string& text) {
   OnGuiThread([this, view, &wide] { View(view)->SetMessageText(wide); });
 }
 
-bool Win32StepUi::GetMainViewDpi(int& horizontal, int& vertical) {
-  UINT dpi = 0;
-  OnGuiThread([this, &dpi] { dpi = GetDpiForWindow(views_.mainView->hwnd()); });
-  if (dpi == 0) return false;
-  // Square pixels: one density for both directions.
-  horizontal = static_cast<int>(dpi);
-  vertical = static_cast<int>(dpi);
-  return true;
-}
-
-PixelRect Win32StepUi::MainViewClientRect() {
-  PixelRect rect;
-  OnGuiThread([this, &rect] { rect = ClientRectOf(views_.mainView->hwnd()); });
-  return rect;
-}
-
-PixelRect Win32StepUi::MainViewLabelRect() {
-  PixelRect rect;
-  OnGuiThread([this, &rect] { rect = RectInParent(views_.mainView->messageLabel()); });
-  return rect;
-}
-
-void Win32StepUi::PlaceNextButton(const PixelRect& rect) {
-  OnGuiThread([this, rect] {
-    MoveWindow(views_.mainView->nextButton(), rect.left, rect.top, rect.width(), rect.height(),
-               TRUE);
-  });
-}
-
 void Win32StepUi::SetNextButtonText(const std::string& text) {
   const std::wstring wide = Widen(text);
   OnGuiThread([this, &wide] { SetWindowTextW(views_.mainView->nextButton(), wide.c_str()); });
@@ -142,7 +114,19 @@ void Win32StepUi::SetNextButtonEnabled(bool enabled) {
 }
 
 void Win32StepUi::SetNextButtonVisible(bool visible) {
-  OnGuiThread([this, visible] { views_.mainView->ShowNextButton(visible); });
+  OnGuiThread([this, visible] {
+    if (visible) {
+      // Below the message, scaled for the monitor the window is on (square pixels: one
+      // density for both directions; none to be had counts as 96).
+      const HWND view = views_.mainView->hwnd();
+      const int dpi = static_cast<int>(GetDpiForWindow(view));
+      const PixelRect place = NextButtonRect(dpi, dpi, ClientRectOf(view),
+                                             RectInParent(views_.mainView->messageLabel()));
+      MoveWindow(views_.mainView->nextButton(), place.left, place.top, place.width(),
+                 place.height(), TRUE);
+    }
+    views_.mainView->ShowNextButton(visible);
+  });
 }
 
 void Win32StepUi::SetProgress(ViewId view, int percent) {

@@ -44,10 +44,6 @@ class Win32StepUi final : public StepUi {
 
   void ShowOnly(ViewId view) override;
   void SetMessage(ViewId view, const std::string& text) override;
-  bool GetMainViewDpi(int& horizontal, int& vertical) override;
-  PixelRect MainViewClientRect() override;
-  PixelRect MainViewLabelRect() override;
-  void PlaceNextButton(const PixelRect& rect) override;
   void SetNextButtonText(const std::string& text) override;
   void SetNextButtonEnabled(bool enabled) override;
   void SetNextButtonVisible(bool visible) override;

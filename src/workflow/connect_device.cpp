@@ -1,7 +1,5 @@
 #include "workflow/connect_device.h"
 
-#include <cmath>
-
 #include "formats/device_version_file.h"
 #include "formats/package_version_file.h"
 #include "workflow/messages.h"
@@ -15,29 +13,12 @@ namespace vantel3 {
 
 namespace {
 
-int Scale(int value, int dpi) {
-  return static_cast<int>(std::lround(value * dpi / 96.0));
-}
-
 int Fail(StepUi& ui, const char* message) {
   ui.ShowFailureMessage(message);
   return -1;
 }
 
 }  // namespace
-
-PixelRect ComputeNextButtonRect(int dpiX, int dpiY, const PixelRect& client,
-                                const PixelRect& label) {
-  const int width = Scale(150, dpiX);
-  const int height = Scale(40, dpiY);
-  const int gap = Scale(20, dpiY);
-  PixelRect rect;
-  rect.left = client.left + (client.width() - width) / 2;
-  rect.top = label.bottom + gap;
-  rect.right = rect.left + width;
-  rect.bottom = rect.top + height;
-  return rect;
-}
 
 int ConnectDevice(UpdateContext& context, UpdateServices& services, StepUi& ui) {
   // A package path over the limit stays empty: the reader then keeps the defaults.
@@ -56,14 +37,6 @@ int ConnectDevice(UpdateContext& context, UpdateServices& services, StepUi& ui) 
   }
 
   ui.SetMessage(ViewId::kMain, msg::kConnectCable);
-  int dpiX = 96;
-  int dpiY = 96;
-  if (!ui.GetMainViewDpi(dpiX, dpiY) || dpiX <= 0 || dpiY <= 0) {
-    dpiX = 96;
-    dpiY = 96;
-  }
-  ui.PlaceNextButton(
-      ComputeNextButtonRect(dpiX, dpiY, ui.MainViewClientRect(), ui.MainViewLabelRect()));
   ui.SetNextButtonText(msg::kNextCaption);
   // An answer left from an earlier run is dropped before the button can be pressed, not
   // after it shows: a click that comes as soon as the button shows (or a line typed ahead on

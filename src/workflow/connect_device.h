@@ -8,11 +8,6 @@
 
 namespace vantel3 {
 
-// Where the Next button goes: 150 x 40 pixels at 96 dots per inch (scaled by the densities,
-// rounded), centred across the client area, 20 pixels (scaled) below the label.
-PixelRect ComputeNextButtonRect(int dpiX, int dpiY, const PixelRect& client,
-                                const PixelRect& label);
-
 // 0: the device drive is known, the package passed its check and the version file was read.
 // -1: failure, already shown. -2: a firmware-upgrade device is connected and open.
 [[nodiscard]] int ConnectDevice(UpdateContext& context, UpdateServices& services, StepUi& ui);

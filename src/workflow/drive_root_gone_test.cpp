@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/linux_volume_source.h"
+#include "platform/posix/volume_source.h"
 #include "platform/native_file_system.h"
 #include "platform/platform_test_dir.h"
 #include "workflow/predicates.h"

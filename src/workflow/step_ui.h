@@ -25,16 +25,6 @@ inline const char* ViewName(ViewId view) {
 // What the end view's button does when clicked.
 enum class EndAction { kNone, kRetry, kClose };
 
-// Pixels, in a view's client coordinates; right and bottom are exclusive.
-struct PixelRect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-  int width() const { return right - left; }
-  int height() const { return bottom - top; }
-};
-
 class StepUi {
  public:
   virtual ~StepUi() = default;
@@ -44,13 +34,7 @@ class StepUi {
   // Sets the text of the view's message label ("\n" is a line break).
   virtual void SetMessage(ViewId view, const std::string& text) = 0;
 
-  // The main view's pixel densities; false when none can be had (the caller uses 96).
-  virtual bool GetMainViewDpi(int& horizontal, int& vertical) = 0;
-  // The main view's client rectangle and its message label's rectangle.
-  virtual PixelRect MainViewClientRect() = 0;
-  virtual PixelRect MainViewLabelRect() = 0;
-  // The main view's Next button.
-  virtual void PlaceNextButton(const PixelRect& rect) = 0;
+  // The main view's Next button (each window places it below the message itself).
   virtual void SetNextButtonText(const std::string& text) = 0;
   virtual void SetNextButtonEnabled(bool enabled) = 0;
   virtual void SetNextButtonVisible(bool visible) = 0;

@@ -68,23 +68,6 @@ class StepsTest : public ::testing::Test {
   FakeDfu dfu_;
 };
 
-TEST(NextButtonPlacementTest, ScalesWithTheScreenDensityAndCentresBelowTheLabel) {
-  struct Case {
-    int dpiX, dpiY;
-    PixelRect expected;
-  };
-  const PixelRect client{0, 0, 459, 279};
-  const PixelRect label{0, 60, 459, 152};
-  for (const Case& c : {Case{96, 96, {154, 172, 304, 212}}, Case{144, 144, {117, 182, 342, 242}},
-                        Case{120, 96, {135, 172, 323, 212}}}) {
-    const PixelRect r = ComputeNextButtonRect(c.dpiX, c.dpiY, client, label);
-    EXPECT_EQ(r.left, c.expected.left) << c.dpiX;
-    EXPECT_EQ(r.top, c.expected.top) << c.dpiX;
-    EXPECT_EQ(r.width(), c.expected.width()) << c.dpiX;
-    EXPECT_EQ(r.height(), c.expected.height()) << c.dpiX;
-  }
-}
-
 TEST(TimedWaitProgressTest, RisesFromSixtyAndEndsAtExactlyOneHundred) {
   EXPECT_EQ(TimedWaitProgress(1, 108), 60);
   EXPECT_EQ(TimedWaitProgress(3, 108), 61);
@@ -130,7 +113,6 @@ TEST_F(StepsTest, ConnectionReadsTheDeviceOnceNextIsClickedAndTheDriveIsThere) {
   EXPECT_EQ(context_.targetVersion, "3.5.2");  // no version.bin: the default
   EXPECT_FALSE(ui_.nextVisible);
   EXPECT_FALSE(ui_.nextEnabled);
-  EXPECT_EQ(ui_.nextButtonRect.width(), 150);
   const auto texts = ui_.Lines("[text main]");
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[1], std::string("[text main] ") + msg::kSwitchToUpdateMode);

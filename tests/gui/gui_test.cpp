@@ -27,18 +27,18 @@
 #include <utility>
 #include <vector>
 
-#include "app/about_dlg.h"
-#include "app/app_options.h"
-#include "app/app_session.h"
-#include "app/front_request_listener.h"
-#include "app/vantel3_updater_app.h"
+#include "qt/about_dlg.h"
+#include "session/window_options.h"
+#include "qt/app_session.h"
+#include "qt/front_request_listener.h"
+#include "qt/vantel3_updater_app.h"
 #include "gui_test_support.h"
 #include "platform/update_lock.h"
 #include "ui/close_question.h"
-#include "ui/step_views.h"
+#include "qt/step_views.h"
 #include "ui/ui_texts.h"
 #include "ui/view_layout.h"
-#include "ui/window_palette.h"
+#include "qt/window_palette.h"
 #include "workflow/messages.h"
 
 using namespace vantel3;
@@ -358,14 +358,19 @@ class GuiTest : public QObject {
 
     auto offer = [&] {
       ui.ShowOnly(ViewId::kMain);
-      ui.PlaceNextButton(PixelRect{10, 300, 160, 340});
       ui.SetNextButtonText("Next");
       ui.SetNextButtonEnabled(true);
       ui.SetNextButtonVisible(true);
       flag = 0;
     };
     offer();
-    QCOMPARE(next->geometry(), QRect(10, 300, 150, 40));
+    // The window places the button itself: 150 x 40 at 96 dots per inch, centred across the
+    // view, 20 pixels below the message.
+    QCOMPARE(d.mainView()->logicalDpiY(), 96);
+    const QRect label = d.mainView()->messageLabel()->geometry();
+    QCOMPARE(next->size(), QSize(150, 40));
+    QCOMPARE(next->y(), label.y() + label.height() + 20);
+    QCOMPARE(next->x(), (d.mainView()->width() - 150) / 2);
     QVERIFY(next->isVisible());
     QTest::mouseClick(next, Qt::LeftButton);
     QCOMPARE(flag.load(), 1);

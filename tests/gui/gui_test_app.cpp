@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/vantel3_updater_app.h"
+#include "qt/vantel3_updater_app.h"
 #include "gui_test_support.h"
 #include "platform/library_loader.h"
 

@@ -9,7 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/library_loader.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/file_system.h"
 #include "platform/program_path.h"
 #include "platform/volume_source.h"
 #include "workflow/update_context.h"

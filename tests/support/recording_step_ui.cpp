@@ -32,12 +32,6 @@ void RecordingStepUi::SetMessage(ViewId view, const std::string& text) {
   Record(std::string("[text ") + ViewName(view) + "] " + text);
 }
 
-bool RecordingStepUi::GetMainViewDpi(int& horizontal, int& vertical) {
-  horizontal = dpiX;
-  vertical = dpiY;
-  return haveDpi;
-}
-
 void RecordingStepUi::SetNextButtonVisible(bool visible) {
   nextVisible = visible;
   const uint64_t token = ++nextToken_;

@@ -24,9 +24,6 @@ class RecordingStepUi final : public StepUi {
 
   // Ms after each show of the Next button until the click; nullopt: never.
   std::optional<uint32_t> nextAfterMs = 1000;
-  int dpiX = 96;
-  int dpiY = 96;
-  bool haveDpi = true;
 
   // Forgets what was recorded, for the next case of a table.
   void Reset() {
@@ -40,17 +37,12 @@ class RecordingStepUi final : public StepUi {
   std::vector<std::string> Lines(const std::string& prefix = "") const;
   std::vector<int> Progress() const;
   std::vector<std::string> Errors() const;
-  PixelRect nextButtonRect;
   bool nextVisible = false;
   bool nextEnabled = false;
   EndAction endAction = EndAction::kNone;
 
   void ShowOnly(ViewId view) override;
   void SetMessage(ViewId view, const std::string& text) override;
-  bool GetMainViewDpi(int& horizontal, int& vertical) override;
-  PixelRect MainViewClientRect() override { return {0, 0, 459, 279}; }
-  PixelRect MainViewLabelRect() override { return {0, 60, 459, 152}; }
-  void PlaceNextButton(const PixelRect& rect) override { nextButtonRect = rect; }
   void SetNextButtonText(const std::string& text) override { Record("[next-text] " + text); }
   void SetNextButtonEnabled(bool enabled) override { nextEnabled = enabled; }
   void SetNextButtonVisible(bool visible) override;

@@ -1,6 +1,6 @@
 #include "program_under_test.h"
 
-#include "platform/win32_text.h"
+#include "platform/win32/text.h"
 
 namespace vantel3::wintest {
 

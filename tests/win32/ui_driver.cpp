@@ -45,7 +45,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/win32_text.h"
+#include "platform/win32/text.h"
 #include "program_under_test.h"
 
 namespace {

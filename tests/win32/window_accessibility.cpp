@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/win32_text.h"
+#include "platform/win32/text.h"
 #include "win32/step_views.h"
 
 namespace {

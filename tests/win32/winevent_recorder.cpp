@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32_text.h"
+#include "platform/win32/text.h"
 #include "program_under_test.h"
 
 namespace {
