@@ -3,7 +3,7 @@
 #include "qt/app_icon.h"
 #include "ui/ui_texts.h"
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 namespace {
 
@@ -49,4 +49,4 @@ CAboutDlg::CAboutDlg(QWidget* parent, const QFont& dialogFont, const DialogBaseU
   ok_->setFocus(Qt::OtherFocusReason);
 }
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

@@ -7,7 +7,7 @@
 
 #include "ui/view_layout.h"
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 class CAboutDlg final : public QDialog {
   Q_OBJECT
@@ -26,4 +26,4 @@ class CAboutDlg final : public QDialog {
   QPushButton* ok_;
 };
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

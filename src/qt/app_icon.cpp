@@ -6,7 +6,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 QPixmap MakeAppIconPixmap(int size) {
   QPixmap pixmap(size, size);
@@ -47,4 +47,4 @@ QIcon MakeAppIcon() {
   return QIcon(MakeAppIconPixmap(256));
 }
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

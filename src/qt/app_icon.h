@@ -4,9 +4,9 @@
 #include <QIcon>
 #include <QPixmap>
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 [[nodiscard]] QPixmap MakeAppIconPixmap(int size = 256);
 [[nodiscard]] QIcon MakeAppIcon();
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

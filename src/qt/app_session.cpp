@@ -6,7 +6,7 @@
 
 #include "qt/message_box.h"
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 AppSession::AppSession(std::unique_ptr<RunSession> session) : session_(std::move(session)) {}
 
@@ -79,4 +79,4 @@ void AppSession::Attach(CVantel3UpdaterApp& app) {
   });
 }
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

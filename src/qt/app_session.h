@@ -10,7 +10,7 @@
 #include "session/run_session.h"
 #include "session/scripted_screen.h"
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 class AppSession {
  public:
@@ -32,4 +32,4 @@ class AppSession {
   ScriptedScreenStepUi* scripted_ = nullptr;
 };
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

@@ -6,7 +6,7 @@
 #include "ui/close_question.h"
 #include "ui/ui_texts.h"
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 std::unique_ptr<QMessageBox> MakeStopUpdateQuestion(QWidget* owner) {
   auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, QString(),
@@ -28,4 +28,4 @@ bool AskToStopUpdate(QWidget* owner) {
   return MakeStopUpdateQuestion(owner)->exec() == QMessageBox::Yes;
 }
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

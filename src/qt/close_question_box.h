@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <memory>
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 // The box, not yet shown.
 [[nodiscard]] std::unique_ptr<QMessageBox> MakeStopUpdateQuestion(QWidget* owner);
@@ -16,4 +16,4 @@ namespace vantel3 {
 // the text goes to stderr and the answer is "No", so an unattended run is never stopped.
 [[nodiscard]] bool AskToStopUpdate(QWidget* owner);
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

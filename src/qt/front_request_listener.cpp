@@ -6,7 +6,7 @@
 
 #include "platform/update_lock.h"
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 FrontRequestListener::FrontRequestListener(int socket, std::function<void()> bringToFront)
     : bringToFront_(std::move(bringToFront)) {
@@ -34,4 +34,4 @@ FrontRequestListener::~FrontRequestListener() {
   server_.close();
 }
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

@@ -7,7 +7,7 @@
 #include <QString>
 #include <functional>
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 class FrontRequestListener final : public QObject {
  public:
@@ -22,4 +22,4 @@ class FrontRequestListener final : public QObject {
   std::function<void()> bringToFront_;
 };
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

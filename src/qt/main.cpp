@@ -2,5 +2,5 @@
 #include "qt/updater_main.h"
 
 int main(int argc, char** argv) {
-  return vantel3::UpdaterMain(argc, argv);
+  return vantel3::qt::UpdaterMain(argc, argv);
 }

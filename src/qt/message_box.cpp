@@ -6,7 +6,7 @@
 
 #include "ui/ui_texts.h"
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 std::unique_ptr<QMessageBox> MakeFailureBox(QWidget* owner, const QString& text) {
   auto box =
@@ -26,4 +26,4 @@ void ShowFailureBox(QWidget* owner, const QString& text, bool closeAtOnce) {
   box->exec();
 }
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <memory>
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 // The box, not yet shown.
 [[nodiscard]] std::unique_ptr<QMessageBox> MakeFailureBox(QWidget* owner, const QString& text);
@@ -17,4 +17,4 @@ namespace vantel3 {
 // the box closes as soon as it shows (unattended runs).
 void ShowFailureBox(QWidget* owner, const QString& text, bool closeAtOnce = false);
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

@@ -4,7 +4,7 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 CMessageLabel::CMessageLabel(QWidget* parent) : QLabel(parent) {
   setTextFormat(Qt::PlainText);
@@ -49,4 +49,4 @@ void CMessageLabel::focusOutEvent(QFocusEvent* event) {
   update();
 }
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QString>
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 class CMessageLabel final : public QLabel {
  public:
@@ -23,4 +23,4 @@ class CMessageLabel final : public QLabel {
   void focusOutEvent(QFocusEvent* event) override;
 };
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

@@ -8,7 +8,7 @@
 #include "qt/message_box.h"
 #include "ui/view_layout.h"
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 namespace {
 
@@ -152,4 +152,4 @@ void QtStepUi::ArmEndButton(const std::string& caption, EndAction action) {
   });
 }
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

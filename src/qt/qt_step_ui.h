@@ -10,7 +10,7 @@
 #include "qt/step_views.h"
 #include "workflow/step_ui.h"
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 // The views a run drives and the window that owns its message boxes.
 struct StepViewSet {
@@ -55,4 +55,4 @@ class QtStepUi final : public StepUi {
   std::function<void()> closeApplication_;
 };
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

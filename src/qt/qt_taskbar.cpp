@@ -7,7 +7,7 @@
 
 #include "ui/ui_texts.h"
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 namespace {
 
@@ -73,4 +73,4 @@ void QtTaskbar::RequestAttention() {
   });
 }
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

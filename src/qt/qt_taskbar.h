@@ -12,7 +12,7 @@
 
 #include "ui/taskbar_step_ui.h"
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 // The launcher entry's "Update" signal for the application `appUri` with `properties`;
 // false when it could not be sent.
@@ -38,4 +38,4 @@ class QtTaskbar final : public TaskbarButton {
   Sender send_;
 };
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

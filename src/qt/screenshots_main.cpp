@@ -35,6 +35,7 @@ bool Save(QWidget& widget, const QString& dir, const char* name) {
 
 int main(int argc, char** argv) {
   using namespace vantel3;
+  using namespace vantel3::qt;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   PrepareToolkit();
   QApplication qapp(argc, argv);

@@ -6,7 +6,7 @@
 #include "ui/ui_texts.h"
 #include "qt/window_palette.h"
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 namespace {
 
@@ -197,4 +197,4 @@ void CEndView::OnEndButtonClicked() {
   }
 }
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

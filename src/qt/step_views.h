@@ -18,7 +18,7 @@
 #include "ui/view_layout.h"
 #include "workflow/step_ui.h"
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 // The message font's family: "맑은 고딕" (also known as "Malgun Gothic") when it is among
 // `installed`, else "Noto Sans CJK KR", which carries Hangul as well.
@@ -180,4 +180,4 @@ class CEndView final : public CStepView {
   std::function<void()> buttonAction_;
 };
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

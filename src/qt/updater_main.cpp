@@ -24,7 +24,7 @@
 #include "qt/step_views.h"
 #include "ui/ui_texts.h"
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 namespace {
 
@@ -141,4 +141,4 @@ int UpdaterMain(int argc, char** argv) {
   return RunWindow(options, args);
 }
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

@@ -10,7 +10,7 @@
 #include "qt/message_box.h"
 #include "ui/ui_texts.h"
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 void PrepareToolkit() {
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
@@ -101,4 +101,4 @@ void CVantel3UpdaterApp::EndIfWorkerRuns() {
   exitNow_(0);
 }
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

@@ -15,7 +15,7 @@
 #include "workflow/step_ui.h"
 #include "workflow/update_context.h"
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 // Before the QApplication exists: the window sizes itself and its fonts from the screen's
 // density, so the toolkit must not scale it a second time.
@@ -105,4 +105,4 @@ class CVantel3UpdaterApp {
   std::function<void(int)> exitNow_;
 };
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

@@ -14,7 +14,7 @@
 #include "ui/ui_texts.h"
 #include "qt/window_palette.h"
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 QFont DialogFont() {
   QFont font = QApplication::font();
@@ -142,4 +142,4 @@ void CVantel3UpdaterDlg::done(int result) {
   if (onClosed_) onClosed_();
 }
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

@@ -16,7 +16,7 @@
 #include "qt/step_views.h"
 #include "ui/view_layout.h"
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 // The dialog font: the application's font at 9 points.
 [[nodiscard]] QFont DialogFont();
@@ -82,4 +82,4 @@ class CVantel3UpdaterDlg final : public QDialog {
   std::function<bool()> mayClose_;
 };
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

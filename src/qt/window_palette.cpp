@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 namespace {
 
@@ -52,4 +52,4 @@ QPalette ViewPalette(QPalette palette, const QPalette& theme) {
   return palette;
 }
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

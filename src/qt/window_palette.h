@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QPalette>
 
-namespace vantel3 {
+namespace vantel3::qt {
 
 // Contrast of two colours as accessibility guidelines measure it (1 to 21).
 [[nodiscard]] double ContrastRatio(const QColor& a, const QColor& b);
@@ -22,4 +22,4 @@ namespace vantel3 {
 // light text of a dark theme) turned black.
 [[nodiscard]] QPalette ViewPalette(QPalette palette, const QPalette& theme);
 
-}  // namespace vantel3
+}  // namespace vantel3::qt

@@ -3,7 +3,7 @@
 #include "win32/resource.h"
 #include "win32/window_placement.h"
 
-namespace vantel3 {
+namespace vantel3::win32 {
 
 namespace {
 
@@ -30,4 +30,4 @@ void RunAboutBox(HINSTANCE instance, HWND owner) {
   (void)DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_ABOUTBOX), owner, &AboutProc, 0);
 }
 
-}  // namespace vantel3
+}  // namespace vantel3::win32

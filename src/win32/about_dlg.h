@@ -3,9 +3,9 @@
 
 #include <windows.h>
 
-namespace vantel3 {
+namespace vantel3::win32 {
 
 // Runs the box modally over `owner` until it is closed.
 void RunAboutBox(HINSTANCE instance, HWND owner);
 
-}  // namespace vantel3
+}  // namespace vantel3::win32

@@ -3,7 +3,7 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
-namespace vantel3 {
+namespace vantel3::win32 {
 
 namespace {
 
@@ -97,4 +97,4 @@ void AddFocusMark(HWND label) {
   (void)SetWindowSubclass(label, &FocusMarkProc, kFocusMarkSubclass, 0);
 }
 
-}  // namespace vantel3
+}  // namespace vantel3::win32

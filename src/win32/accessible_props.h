@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace vantel3 {
+namespace vantel3::win32 {
 
 // The accessible name of a control that has no text of its own.
 void SetAccessibleName(HWND control, const std::wstring& name);
@@ -23,4 +23,4 @@ void RaiseLiveRegionChanged(HWND label);
 // none of its own).
 void AddFocusMark(HWND label);
 
-}  // namespace vantel3
+}  // namespace vantel3::win32

@@ -8,7 +8,7 @@
 #include "ui/ui_texts.h"
 #include "win32/win32_step_ui.h"
 
-namespace vantel3 {
+namespace vantel3::win32 {
 
 bool AskToStopUpdate(HWND owner) {
   if (std::getenv(ui_text::kAutoCloseMessagesEnv) != nullptr) {
@@ -21,4 +21,4 @@ bool AskToStopUpdate(HWND owner) {
                      MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
-}  // namespace vantel3
+}  // namespace vantel3::win32

@@ -21,6 +21,7 @@
 namespace {
 
 using namespace vantel3;
+using namespace vantel3::win32;
 
 // Writes `text` to the standard stream when the program was started with one (from a
 // console or with a redirection); a window shows it otherwise, since a windowed program

@@ -8,7 +8,7 @@
 #include "platform/update_lock.h"
 #include "platform/win32/text.h"
 
-namespace vantel3 {
+namespace vantel3::win32 {
 
 // Sent by AutoPlay to the foreground window when a drive arrives; TRUE cancels AutoPlay.
 [[nodiscard]] inline UINT QueryCancelAutoPlayMessage() {
@@ -38,4 +38,4 @@ inline void AllowShellMessages(HWND window) {
   }
 }
 
-}  // namespace vantel3
+}  // namespace vantel3::win32

@@ -10,7 +10,7 @@
 #include "win32/resource.h"
 #include "win32/window_colours.h"
 
-namespace vantel3 {
+namespace vantel3::win32 {
 
 namespace {
 
@@ -387,4 +387,4 @@ void CStepView::ApplyDpi(int dpi, const RECT& rect) {
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
-}  // namespace vantel3
+}  // namespace vantel3::win32

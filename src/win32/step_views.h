@@ -15,7 +15,7 @@
 #include "ui/view_layout.h"
 #include "workflow/step_ui.h"
 
-namespace vantel3 {
+namespace vantel3::win32 {
 
 class CStepView {
  public:
@@ -182,4 +182,4 @@ void RefocusShownView(std::initializer_list<CStepView*> views);
 // 8 vertical dialog units, as the dialog manager converts them.
 [[nodiscard]] DialogBaseUnits DialogUnitsOf(HWND dialog);
 
-}  // namespace vantel3
+}  // namespace vantel3::win32

@@ -9,7 +9,7 @@
 #include "win32/shell_messages.h"
 #include "ui/ui_texts.h"
 
-namespace vantel3 {
+namespace vantel3::win32 {
 
 CVantel3UpdaterApp::CVantel3UpdaterApp(HINSTANCE instance, RunSession& session,
                                        std::wstring transcriptPath)
@@ -143,4 +143,4 @@ void CVantel3UpdaterApp::EndWithWorker() {
   for (;;) Sleep(INFINITE);
 }
 
-}  // namespace vantel3
+}  // namespace vantel3::win32

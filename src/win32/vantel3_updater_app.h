@@ -19,7 +19,7 @@
 #include "win32/win32_taskbar.h"
 #include "workflow/update_context.h"
 
-namespace vantel3 {
+namespace vantel3::win32 {
 
 class CVantel3UpdaterApp final : public DialogHost {
  public:
@@ -62,4 +62,4 @@ class CVantel3UpdaterApp final : public DialogHost {
   std::unique_ptr<WorkerLauncher> launcher_;
 };
 
-}  // namespace vantel3
+}  // namespace vantel3::win32

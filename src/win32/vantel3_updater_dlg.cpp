@@ -8,7 +8,7 @@
 #include "win32/window_colours.h"
 #include "win32/window_placement.h"
 
-namespace vantel3 {
+namespace vantel3::win32 {
 
 namespace {
 
@@ -233,4 +233,4 @@ void CVantel3UpdaterDlg::OnDpiChanged(int dpi, const RECT& suggested) {
   }
 }
 
-}  // namespace vantel3
+}  // namespace vantel3::win32

@@ -13,7 +13,7 @@
 #include "win32/step_views.h"
 #include "win32/win32_step_ui.h"
 
-namespace vantel3 {
+namespace vantel3::win32 {
 
 class CVantel3UpdaterDlg;
 
@@ -76,4 +76,4 @@ class CVantel3UpdaterDlg {
   std::unique_ptr<CEndView> endView_;
 };
 
-}  // namespace vantel3
+}  // namespace vantel3::win32

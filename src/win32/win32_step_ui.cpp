@@ -9,7 +9,7 @@
 #include "ui/view_layout.h"
 #include "win32/resource.h"
 
-namespace vantel3 {
+namespace vantel3::win32 {
 
 namespace {
 
@@ -166,4 +166,4 @@ void Win32StepUi::ArmEndButton(const std::string& caption, EndAction action) {
   });
 }
 
-}  // namespace vantel3
+}  // namespace vantel3::win32

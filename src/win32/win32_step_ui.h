@@ -11,7 +11,7 @@
 #include "win32/step_views.h"
 #include "workflow/step_ui.h"
 
-namespace vantel3 {
+namespace vantel3::win32 {
 
 // The views a run drives and the window that owns its message boxes.
 struct Win32Views {
@@ -64,4 +64,4 @@ class Win32StepUi final : public StepUi {
   std::function<void()> closeApplication_;
 };
 
-}  // namespace vantel3
+}  // namespace vantel3::win32

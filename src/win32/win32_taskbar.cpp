@@ -1,6 +1,6 @@
 #include "win32/win32_taskbar.h"
 
-namespace vantel3 {
+namespace vantel3::win32 {
 
 Win32Taskbar::~Win32Taskbar() {
   if (list_ != nullptr) list_->Release();
@@ -66,4 +66,4 @@ void Win32Taskbar::RequestAttention() {
   });
 }
 
-}  // namespace vantel3
+}  // namespace vantel3::win32

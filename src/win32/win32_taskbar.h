@@ -10,7 +10,7 @@
 #include "ui/taskbar_step_ui.h"
 #include "win32/win32_step_ui.h"
 
-namespace vantel3 {
+namespace vantel3::win32 {
 
 class Win32Taskbar final : public TaskbarButton {
  public:
@@ -38,4 +38,4 @@ class Win32Taskbar final : public TaskbarButton {
   int percent_ = 0;
 };
 
-}  // namespace vantel3
+}  // namespace vantel3::win32

@@ -1,6 +1,6 @@
 #include "win32/window_colours.h"
 
-namespace vantel3 {
+namespace vantel3::win32 {
 
 bool HighContrastOn() {
   HIGHCONTRASTW contrast{};
@@ -22,4 +22,4 @@ COLORREF ViewTextColour() {
   return GetSysColor(COLOR_WINDOWTEXT);
 }
 
-}  // namespace vantel3
+}  // namespace vantel3::win32

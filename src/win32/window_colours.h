@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-namespace vantel3 {
+namespace vantel3::win32 {
 
 [[nodiscard]] bool HighContrastOn();
 // White, or the theme's window colour under high contrast.
@@ -13,4 +13,4 @@ namespace vantel3 {
 // The system's window-text colour.
 [[nodiscard]] COLORREF ViewTextColour();
 
-}  // namespace vantel3
+}  // namespace vantel3::win32

@@ -2,7 +2,7 @@
 
 #include "ui/window_placement.h"
 
-namespace vantel3 {
+namespace vantel3::win32 {
 
 namespace {
 
@@ -48,4 +48,4 @@ void CentreOnOwner(HWND box, HWND owner) {
   Centre(box, FromRect(ownerRect), WorkAreaOf(owner));
 }
 
-}  // namespace vantel3
+}  // namespace vantel3::win32

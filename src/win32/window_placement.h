@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-namespace vantel3 {
+namespace vantel3::win32 {
 
 // Centres `window` on the work area (the screen less the taskbar) of its monitor.
 void CentreOnWorkArea(HWND window);
@@ -12,4 +12,4 @@ void CentreOnWorkArea(HWND window);
 // monitor's work area when there is no owner.
 void CentreOnOwner(HWND box, HWND owner);
 
-}  // namespace vantel3
+}  // namespace vantel3::win32

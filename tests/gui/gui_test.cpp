@@ -42,6 +42,7 @@
 #include "workflow/messages.h"
 
 using namespace vantel3;
+using namespace vantel3::qt;
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "platform/library_loader.h"
 
 using namespace vantel3;
+using namespace vantel3::qt;
 
 namespace {
 

@@ -88,9 +88,9 @@ int wmain() {
   HWND host = CreateWindowExW(0, hostClass.lpszClassName, L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                               0, 0, 700, 500, nullptr, nullptr, instance, nullptr);
   const RECT rect{0, 0, 600, 400};
-  vantel3::CMainView main;
-  vantel3::CEndView end;
-  vantel3::CUpdateView update;
+  vantel3::win32::CMainView main;
+  vantel3::win32::CEndView end;
+  vantel3::win32::CUpdateView update;
   if (!main.Create(instance, host, rect) || !end.Create(instance, host, rect) ||
       !update.Create(instance, host, rect)) {
     std::printf("FAIL: the views cannot be created\n");
