@@ -52,7 +52,7 @@ void BenchWaitUntil(benchmark::State& state) {
         Spent spent;
         if (oursNow) {
           // Built before the measurement: making the std::function is the caller's work.
-          Predicate never = [&calls](void*) {
+          Predicate never = [&calls](std::string*) {
             ++calls;
             return 0;
           };

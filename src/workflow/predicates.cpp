@@ -42,19 +42,19 @@ void PolledCallLog::Record(EventLog& log, const std::string& call, int32_t resul
 }
 
 Predicate IsDrivePresent(VolumeSource& volumes) {
-  return [&volumes](void* context) {
-    return FindDeviceDrive(volumes, *static_cast<std::string*>(context));
+  return [&volumes](std::string* path) {
+    return FindDeviceDrive(volumes, *path);
   };
 }
 
 Predicate IsDriveAbsent(VolumeSource& volumes) {
-  return [&volumes](void* context) {
-    return FindDeviceDrive(volumes, *static_cast<std::string*>(context)) == 0 ? 1 : 0;
+  return [&volumes](std::string* path) {
+    return FindDeviceDrive(volumes, *path) == 0 ? 1 : 0;
   };
 }
 
 Predicate IsDfuDevicePresent(const DfuApi& api, EventLog& log) {
-  return [&api, &log, connects = PolledCallLog()](void*) mutable {
+  return [&api, &log, connects = PolledCallLog()](std::string*) mutable {
     int32_t result = 0;
     const int present = ConnectDfuDevice(api, &result);
     if (api.hidDfuConnect != nullptr) connects.Record(log, DfuConnectCallText(), result);
@@ -64,8 +64,8 @@ Predicate IsDfuDevicePresent(const DfuApi& api, EventLog& log) {
 
 Predicate IsDriveOrDfuDevicePresent(VolumeSource& volumes, const DfuApi& api, EventLog& log) {
   return [&volumes, &api, &log, disconnects = PolledCallLog(),
-          connects = PolledCallLog()](void* context) mutable {
-    auto& root = *static_cast<std::string*>(context);
+          connects = PolledCallLog()](std::string* path) mutable {
+    auto& root = *path;
     root.clear();
     if (FindDeviceDrive(volumes, root) != 0) return 1;
     if (api.hidDfuDisconnect != nullptr) {
@@ -92,7 +92,7 @@ int SeeDfuDevice(UsbDeviceSource& usb, EventLog& log, PolledCallLog& seen) {
 Predicate DfuDevicePresence(const UpdateContext& context, UpdateServices& services) {
   if (services.usbWithoutLibrary == nullptr)
     return IsDfuDevicePresent(context.dfuApi, services.log);
-  return [&services, seen = PolledCallLog()](void*) mutable {
+  return [&services, seen = PolledCallLog()](std::string*) mutable {
     return SeeDfuDevice(*services.usbWithoutLibrary, services.log, seen);
   };
 }
@@ -101,8 +101,8 @@ Predicate DriveOrDfuDevicePresence(UpdateContext& context, UpdateServices& servi
   if (services.usbWithoutLibrary == nullptr) {
     return IsDriveOrDfuDevicePresent(services.volumes, context.dfuApi, services.log);
   }
-  return [&services, seen = PolledCallLog()](void* target) mutable {
-    auto& root = *static_cast<std::string*>(target);
+  return [&services, seen = PolledCallLog()](std::string* path) mutable {
+    auto& root = *path;
     root.clear();
     if (FindDeviceDrive(services.volumes, root) != 0) return 1;
     return SeeDfuDevice(*services.usbWithoutLibrary, services.log, seen);
@@ -110,19 +110,18 @@ Predicate DriveOrDfuDevicePresence(UpdateContext& context, UpdateServices& servi
 }
 
 Predicate IsNextPressed(const UpdateContext& context) {
-  return [&context](void*) { return context.nextPressed.load() != 0 ? 1 : 0; };
+  return [&context](std::string*) { return context.nextPressed.load() != 0 ? 1 : 0; };
 }
 
 Predicate IsPathMissing(FileSystem& fs) {
-  return [&fs](void* context) {
-    const auto* path = static_cast<const std::string*>(context);
+  return [&fs](std::string* path) {
     return path == nullptr || !fs.Exists(*path) ? 1 : 0;
   };
 }
 
 Predicate IsDriveRootGone(FileSystem& fs, VolumeSource& volumes) {
-  return [&fs, &volumes](void* context) {
-    const auto* root = static_cast<const std::string*>(context);
+  return [&fs, &volumes](std::string* path) {
+    const std::string* root = path;
     if (root == nullptr || !fs.Exists(*root)) return 1;
     const std::vector<Volume> mounted = volumes.ListVolumes();
     // An empty list is one that could not be read (a system always has its own root
@@ -136,8 +135,8 @@ Predicate IsDriveRootGone(FileSystem& fs, VolumeSource& volumes) {
 }
 
 Predicate IsDriveWritablePredicate(FileSystem& fs) {
-  return [&fs](void* context) {
-    return IsDriveWritable(fs, static_cast<const std::string*>(context));
+  return [&fs](std::string* path) {
+    return IsDriveWritable(fs, path);
   };
 }
 

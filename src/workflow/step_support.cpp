@@ -31,7 +31,7 @@ void LogDevice(const UpdateContext& context, UpdateServices& services) {
                      std::to_string(context.btUpdateOverUsb));
 }
 
-int WaitFor(UpdateServices& services, const char* what, void* context, uint32_t timeoutMs,
+int WaitFor(UpdateServices& services, const char* what, std::string* path, uint32_t timeoutMs,
             Predicate predicate, uint32_t pollMs) {
   EventLog& log = services.log;
   const std::string limit =
@@ -39,7 +39,7 @@ int WaitFor(UpdateServices& services, const char* what, void* context, uint32_t 
   log.Event(std::string("wait started: ") + what + " (limit " + limit + ", poll " +
             std::to_string(pollMs) + " ms)");
   const uint32_t start = services.clock.NowMs();
-  const int result = WaitUntil(services.clock, context, timeoutMs, std::move(predicate), pollMs);
+  const int result = WaitUntil(services.clock, path, timeoutMs, std::move(predicate), pollMs);
   const std::string after = std::to_string(static_cast<uint32_t>(services.clock.NowMs() - start));
   if (result != 0) {
     log.Event(std::string("wait ended: ") + what + ": condition met after " + after + " ms");

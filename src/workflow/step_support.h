@@ -26,7 +26,7 @@ namespace vantel3 {
 // WaitUntil on the run's clock, with the wait's start and end in the run's log: `what` names
 // what is awaited ("device drive"); the end tells whether the condition held or the limit
 // ran out, and after how long. Same result as WaitUntil.
-[[nodiscard]] int WaitFor(UpdateServices& services, const char* what, void* context,
+[[nodiscard]] int WaitFor(UpdateServices& services, const char* what, std::string* path,
                           uint32_t timeoutMs, Predicate predicate, uint32_t pollMs);
 
 // The device as the run now sees it, in the run's log: drive, model, generation and what its

@@ -4,7 +4,7 @@
 
 namespace vantel3 {
 
-int WaitUntil(Clock& clock, void* context, uint32_t timeoutMs, Predicate predicate,
+int WaitUntil(Clock& clock, std::string* path, uint32_t timeoutMs, Predicate predicate,
               uint32_t pollMs) {
   // Owned here and released on every path out.
   Predicate condition = std::move(predicate);
@@ -19,7 +19,7 @@ int WaitUntil(Clock& clock, void* context, uint32_t timeoutMs, Predicate predica
     for (;;) {
       const uint32_t now = clock.NowMs();
       if (static_cast<uint32_t>(now - lastPoll) > pollMs) {
-        if (condition(context) != 0) {
+        if (condition(path) != 0) {
           result = 1;
           break;
         }

@@ -5,13 +5,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/clock.h"
 
 namespace vantel3 {
 
-// A condition polled by WaitUntil: gets the wait's context pointer, nonzero when it holds.
-using Predicate = std::function<int(void* context)>;
+// A condition polled by WaitUntil, nonzero when it holds. It gets the wait's path, which may
+// be null: the drive root a predicate that finds a drive fills in, or the path one that
+// watches a file or drive looks at.
+using Predicate = std::function<int(std::string* path)>;
 
 inline constexpr uint32_t kNoTimeLimit = 0xFFFFFFFFu;
 
@@ -20,7 +23,7 @@ inline constexpr uint32_t kNoTimeLimit = 0xFFFFFFFFu;
 // than `pollMs` after the previous call returned; time spent inside it counts towards the
 // limit. Times are unsigned 32-bit and survive the clock's wrap. The predicate is destroyed
 // before WaitUntil returns.
-[[nodiscard]] int WaitUntil(Clock& clock, void* context, uint32_t timeoutMs, Predicate predicate,
+[[nodiscard]] int WaitUntil(Clock& clock, std::string* path, uint32_t timeoutMs, Predicate predicate,
                             uint32_t pollMs);
 
 }  // namespace vantel3

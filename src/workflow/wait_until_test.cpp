@@ -16,7 +16,7 @@ struct Probe {
   uint32_t costMs = 0;
 
   Predicate Make() {
-    return [this](void*) {
+    return [this](std::string*) {
       calls.push_back(clock.ElapsedMs());
       clock.Advance(costMs);
       return clock.ElapsedMs() >= trueFromMs ? 1 : 0;
@@ -93,15 +93,15 @@ TEST(WaitUntilTest, NoLimitWaitsUntilThePredicateHolds) {
   EXPECT_GE(clock.ElapsedMs(), 600000u);
 }
 
-TEST(WaitUntilTest, HandsTheContextToEveryCall) {
+TEST(WaitUntilTest, HandsThePathToEveryCall) {
   VirtualClock clock;
-  int target = 0;
+  std::string target;
   int calls = 0;
   EXPECT_EQ(WaitUntil(
                 clock, &target, 10000,
-                [&](void* context) {
+                [&](std::string* path) {
                   ++calls;
-                  return context == &target && calls == 2 ? 1 : 0;
+                  return path == &target && calls == 2 ? 1 : 0;
                 },
                 100),
             1);
