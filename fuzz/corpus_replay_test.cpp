@@ -76,8 +76,8 @@ TEST_P(CorpusReplayTest, EveryFileKeepsEveryProperty) {
 INSTANTIATE_TEST_SUITE_P(Corpora, CorpusReplayTest,
                          testing::Values("package_version_file", "device_version_text",
                                          "rewrite_df", "mountinfo", "udev_label", "scenario"),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           return info.param;
+                         [](const testing::TestParamInfo<std::string>& test) {
+                           return test.param;
                          });
 
 // A corpus folder without a target here would never be replayed.

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {{"/media/VANTEL3", true, "VANTEL3"}},
                                 1,
                                 "/media/VANTEL3/"}),
-    [](const ::testing::TestParamInfo<DriveCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<DriveCase>& test) { return test.param.name; });
 
 class IsDriveWritableTest : public ::testing::Test {
  protected:

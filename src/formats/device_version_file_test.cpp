@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         EvaluateCase{"ValueSplitAcrossLines", "{\"bt\":\"vt-bt-030108-002-\r\n251124-114355\"}", 0,
                      0},
         EvaluateCase{"TagOnlyComparesEmpty", R"({"bt":"vt-bt-","df":"uart"})", 1, 0}),
-    [](const ::testing::TestParamInfo<EvaluateCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<EvaluateCase>& test) { return test.param.name; });
 
 // Which file is read, and what a file that cannot be believed leaves.
 TEST_F(DeviceRootTest, ReadsTheChosenFileAndStopsAtOneItCannotRead) {

@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                   kDefBt, kTargetOnly},
         ParseCase{"KeyWithNonAsciiIsNotFolded", MakeFile("TARGET_VERSİON:3.6.0\n"), kDefTarget,
                   kDefBt, kUsable}),
-    [](const ::testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ParseCase>& test) { return test.param.name; });
 
 // The same bytes as a file in the package: the reader takes the same values (the defaults
 // for every file it cannot use) and leaves the file as it was.

@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "*/locale/locked.txt", kAlways, "", nullptr, 0, 5, 1000,
                   TreeMap{{"locale", "/"}, {"locale/locked.txt", "=old"}, {"locale_temp", "/"},
                        {"locale_temp/new.txt", "=new"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(TreeOpsTest, CopyTreeAcceptsAnExistingFolderOnCreationAndReplacesWhatStandsInIt) {
   MakeFile("src/a.txt", "package");
@@ -385,7 +385,7 @@ TEST_P(StrayEntryTest, InstallStagedFolderReplacesItEvenUnderAUserFolderName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StrayEntryTest, ::testing::ValuesIn(kStrayEntries),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 class UserFolderTest : public TreeOpsTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -546,7 +546,7 @@ INSTANTIATE_TEST_SUITE_P(
         RenameCase{"AlreadyExistsOnceThenMoved", std::errc::file_exists, 1, 1, 2, 200},
         RenameCase{"PathNotFound", std::errc::no_such_file_or_directory, 1, 0, 1, 0},
         RenameCase{"InputOutputError", std::errc::io_error, 1, 0, 1, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // --- Path limit --------------------------------------------------------------------------------
 

@@ -95,11 +95,11 @@ TEST(UpdateLockTest, ASecondStartAsksTheRunningWindowToComeToTheFront) {
 constexpr uid_t kUser = 65534;      // the user at the desk
 constexpr uid_t kStranger = 65533;  // another local user
 
-enum class Start { kUser, kSudo, kSudoKeepingEnvironment };
+enum class Start { kByTheUser, kSudo, kSudoKeepingEnvironment };
 
 const char* Name(Start start) {
   switch (start) {
-    case Start::kUser:
+    case Start::kByTheUser:
       return "the user";
     case Start::kSudo:
       return "sudo";
@@ -164,7 +164,7 @@ class LockAcrossSudoTest : public ::testing::Test {
     const std::string runtime = runtime_.string();
     environment.getEnv = [start, home, runtime](const char* name) {
       const std::string n = name;
-      const bool sudo = start != Start::kUser;
+      const bool sudo = start != Start::kByTheUser;
       const bool userEnvironment = start != Start::kSudo;
       if (sudo && (n == "SUDO_UID" || n == "SUDO_GID")) return std::to_string(kUser);
       if (n == "XDG_RUNTIME_DIR" && userEnvironment) return runtime;
@@ -191,7 +191,7 @@ class LockAcrossSudoTest : public ::testing::Test {
     if (holder_ == 0) {
       ::close(result[0]);
       ::close(release_[1]);
-      if (start == Start::kUser) BecomeUser(kUser);
+      if (start == Start::kByTheUser) BecomeUser(kUser);
       UpdateLock lock(environment);
       unsigned char value = static_cast<unsigned char>(lock.Acquire());
       if (value == 1 && lock.ListenForFrontRequests() < 0) value = 254;
@@ -218,7 +218,7 @@ class LockAcrossSudoTest : public ::testing::Test {
   int TryAgain(Start start) {
     const OwnerEnvironment environment = For(start);
     return InChild([&] {
-      if (start == Start::kUser) BecomeUser(kUser);
+      if (start == Start::kByTheUser) BecomeUser(kUser);
       UpdateLock lock(environment);
       const int claimed = lock.Acquire();
       return claimed == 0 ? 10 * lock.AskHolderToFront("", 2000) : claimed + 100;
@@ -240,7 +240,7 @@ uid_t OwnerOf(const std::filesystem::path& path) {
 }
 
 TEST_F(LockAcrossSudoTest, ASecondStartIsRefusedWhoeverMadeEitherStart) {
-  const Start starts[] = {Start::kUser, Start::kSudo, Start::kSudoKeepingEnvironment};
+  const Start starts[] = {Start::kByTheUser, Start::kSudo, Start::kSudoKeepingEnvironment};
   for (const bool runtime : {true, false}) {
     std::filesystem::remove_all(runtime_);
     std::filesystem::remove_all(home_ / ".local");
@@ -281,7 +281,7 @@ TEST_F(LockAcrossSudoTest, AnotherUsersFolderOrLockFileNeitherStopsNorUnguardsTh
   for (const auto& [c, start] : [&] {
          std::vector<std::pair<Case, Start>> runs;
          for (const Case& c : cases) {
-           for (const Start start : {Start::kUser, Start::kSudo}) runs.emplace_back(c, start);
+           for (const Start start : {Start::kByTheUser, Start::kSudo}) runs.emplace_back(c, start);
          }
          return runs;
        }()) {

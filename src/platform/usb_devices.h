@@ -31,8 +31,8 @@ class SysfsUsbDevices final : public UsbDeviceSource {
 // A fixed answer, for tests.
 class StaticUsbDevices final : public UsbDeviceSource {
  public:
-  [[nodiscard]] int IsAttached(uint16_t vendorId, uint16_t productId) override {
-    return attached && vendorId == this->vendorId && productId == this->productId ? 1 : 0;
+  [[nodiscard]] int IsAttached(uint16_t vendor, uint16_t product) override {
+    return attached && vendor == vendorId && product == productId ? 1 : 0;
   }
   bool attached = false;
   uint16_t vendorId = 0x0A12;

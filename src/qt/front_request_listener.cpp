@@ -17,14 +17,14 @@ FrontRequestListener::FrontRequestListener(int socket, std::function<void()> bri
     return;
   }
   connect(&server_, &QLocalServer::newConnection, this, [this] {
-    while (QLocalSocket* socket = server_.nextPendingConnection()) {
-      connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-      connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+    while (QLocalSocket* peer = server_.nextPendingConnection()) {
+      connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+      connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
         // Anything but the one request is ignored.
-        if (socket->readAll() == QByteArray(kBringToFrontRequest) && bringToFront_) {
+        if (peer->readAll() == QByteArray(kBringToFrontRequest) && bringToFront_) {
           bringToFront_();
         }
-        socket->disconnectFromServer();
+        peer->disconnectFromServer();
       });
     }
   });

@@ -16,7 +16,7 @@ namespace {
 
 // Each taskbar call with the number of screen requests made before it.
 struct RecordingTaskbar final : TaskbarButton {
-  explicit RecordingTaskbar(const testing::RecordingStepUi& ui) : ui(ui) {}
+  explicit RecordingTaskbar(const testing::RecordingStepUi& screen) : ui(screen) {}
   void ShowProgress(int percent) override { Note("progress " + std::to_string(percent)); }
   void ShowError() override { Note("error"); }
   void ClearProgress() override { Note("clear"); }

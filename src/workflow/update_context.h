@@ -56,14 +56,15 @@ struct UpdateContext {
 
 // The outside world as the steps reach it.
 struct UpdateServices {
-  UpdateServices(Clock& clock, FileSystem& fs, VolumeSource& volumes, ProgramPath& programPath,
-                 std::string packageDir = "./data", EventLog& log = NoEventLog())
-      : clock(clock),
-        fs(fs),
-        volumes(volumes),
-        programPath(programPath),
-        packageDir(std::move(packageDir)),
-        log(log) {}
+  UpdateServices(Clock& runClock, FileSystem& runFs, VolumeSource& runVolumes,
+                 ProgramPath& runProgramPath, std::string runPackageDir = "./data",
+                 EventLog& runLog = NoEventLog())
+      : clock(runClock),
+        fs(runFs),
+        volumes(runVolumes),
+        programPath(runProgramPath),
+        packageDir(std::move(runPackageDir)),
+        log(runLog) {}
 
   Clock& clock;
   FileSystem& fs;

@@ -200,7 +200,7 @@ TEST_P(PosixFileSystemErrorTest, FailsWithTheErrorAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, PosixFileSystemErrorTest, ::testing::ValuesIn(kErrors),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(PosixFileSystemTest, CreateAndRemoveFoldersAndFiles) {
   ASSERT_FALSE(files_.CreateDirectory(P("new")));

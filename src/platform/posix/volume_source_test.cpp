@@ -268,7 +268,7 @@ TEST_P(MountLineTest, ParsesOrSkips) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, MountLineTest, ::testing::ValuesIn(kMountLines),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ParseMountInfoTest, KeepsFileOrderSkipsBadLinesAndTakesALastLineWithoutNewline) {
   const std::vector<MountEntry> entries = ParseMountInfo(
@@ -357,7 +357,7 @@ TEST_P(UdevLabelTest, FindsTheLabel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UdevLabelTest, ::testing::ValuesIn(kUdevLabels),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace vantel3
