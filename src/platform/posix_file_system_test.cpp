@@ -357,5 +357,39 @@ TEST_F(PosixFileSystemTest, OpenForReadingTakesOnlyRegularFiles) {
   EXPECT_TRUE(chunk.empty());
 }
 
+// A reader's part stays as it was until that reader's next call, whatever other readers do
+// meanwhile: a check holds a part of the copy and a part of its source at once, and two
+// parts read into one buffer would always compare equal. The second round reads with the
+// buffers the first round's readers left behind.
+TEST_F(PosixFileSystemTest, ReadersOpenAtOnceEachKeepTheirOwnParts) {
+  std::string first(300 << 10, '\0');
+  std::string second(first.size() + 1000, '\0');
+  for (std::size_t i = 0; i < first.size(); ++i) first[i] = static_cast<char>(i * 7 + i / 4096);
+  for (std::size_t i = 0; i < second.size(); ++i) second[i] = static_cast<char>(i * 13 + 1);
+  WriteTestFile(dir_ / "first.bin", first);
+  WriteTestFile(dir_ / "second.bin", second);
+  ASSERT_FALSE(files_.SyncFileSystem(dir_.path()));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    std::unique_ptr<FileReader> copy;
+    std::unique_ptr<FileReader> source;
+    ASSERT_FALSE(files_.OpenForReading(P("first.bin"), ReadSource::kMedium, copy));
+    ASSERT_FALSE(files_.OpenForReading(P("second.bin"), ReadSource::kAnywhere, source));
+    std::string fromCopy;
+    std::string fromSource;
+    std::string_view copyPart = "x";
+    std::string_view sourcePart = "x";
+    while (!copyPart.empty() || !sourcePart.empty()) {
+      ASSERT_FALSE(copy->Next(copyPart));
+      ASSERT_FALSE(source->Next(sourcePart));
+      // Both parts are taken only after both calls.
+      fromCopy.append(copyPart);
+      fromSource.append(sourcePart);
+    }
+    EXPECT_TRUE(fromCopy == first) << "the copy's parts were overwritten";
+    EXPECT_TRUE(fromSource == second) << "the source's parts were overwritten";
+  }
+}
+
 }  // namespace
 }  // namespace vantel3
