@@ -365,7 +365,14 @@ std::error_code PosixFileSystem::SyncFileSystem(const Path& path) {
 std::error_code PosixFileSystem::OpenForReading(const Path& path, ReadSource source,
                                                 std::unique_ptr<FileReader>& reader) {
   reader.reset();
-  const int raw = OpenRetrying(path.c_str(), O_RDONLY);
+  // A check of a copy writes nothing to the drive: without O_NOATIME the first read of a
+  // new file updates its access time, and the next flush of the drive has to write every
+  // checked file's inode again. Only the file's owner may ask for it; others read as usual.
+  int raw = -1;
+  if (source == ReadSource::kMedium) raw = OpenRetrying(path.c_str(), O_RDONLY | O_NOATIME);
+  if (raw < 0 && (source != ReadSource::kMedium || errno == EPERM)) {
+    raw = OpenRetrying(path.c_str(), O_RDONLY);
+  }
   if (raw < 0) return LastError();
   auto opened = std::make_unique<PosixFileReader>(raw, source == ReadSource::kMedium);
   struct stat st;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -355,6 +356,36 @@ TEST_F(PosixFileSystemTest, OpenForReadingTakesOnlyRegularFiles) {
   std::string_view chunk = "x";
   EXPECT_FALSE(reader->Next(chunk));  // after the end: empty, no error
   EXPECT_TRUE(chunk.empty());
+}
+
+// A check of a copy changes nothing on the drive: reading from the medium leaves the file's
+// access time as it was (else the next flush of the drive writes every checked file again).
+TEST_F(PosixFileSystemTest, ReadFromTheMediumLeavesTheAccessTimeAlone) {
+  WriteTestFile(dir_ / "copy.bin", std::string(10000, 'c'));
+  ASSERT_FALSE(files_.FlushFile(P("copy.bin")));
+  // An access time older than the last change: any read that updates access times updates
+  // this one (relatime included).
+  const auto setOldAccessTime = [&] {
+    const timespec times[2] = {{1000000, 0}, {0, UTIME_OMIT}};
+    return ::utimensat(AT_FDCWD, P("copy.bin").c_str(), times, 0) == 0;
+  };
+  const auto accessTime = [&] {
+    struct stat st {};
+    (void)::stat(P("copy.bin").c_str(), &st);
+    return st.st_atim.tv_sec;
+  };
+  const auto readAll = [&](ReadSource source) {
+    std::unique_ptr<FileReader> reader;
+    if (files_.OpenForReading(P("copy.bin"), source, reader)) return std::string();
+    return ReadAll(*reader);
+  };
+  ASSERT_TRUE(setOldAccessTime());
+  EXPECT_EQ(readAll(ReadSource::kAnywhere).size(), 10000u);
+  if (accessTime() == 1000000) GTEST_SKIP() << "this file system does not update access times";
+
+  ASSERT_TRUE(setOldAccessTime());
+  EXPECT_EQ(readAll(ReadSource::kMedium).size(), 10000u);
+  EXPECT_EQ(accessTime(), 1000000) << "the check wrote the copy's access time";
 }
 
 // A reader's part stays as it was until that reader's next call, whatever other readers do
