@@ -142,8 +142,20 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Each row's note, and the progress on stderr, carry the load averages just before and just
+  // after the row ran: on a shared machine they say how far its wall times can be trusted.
   const auto add = [](const char* name, void (*body)(benchmark::State&)) {
-    benchmark::RegisterBenchmark(name, body)
+    benchmark::RegisterBenchmark(
+        name,
+        [name, body](benchmark::State& state) {
+          const std::size_t firstRow = Rows().size();
+          const std::string before = LoadAverages();
+          std::fprintf(stderr, "bench: %s: load before %s\n", name, before.c_str());
+          body(state);
+          const std::string after = LoadAverages();
+          std::fprintf(stderr, "bench: %s: load after %s\n", name, after.c_str());
+          AppendToNotes(firstRow, "; load (1, 5, 15 min) before " + before + ", after " + after);
+        })
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);

@@ -67,6 +67,11 @@ const std::vector<Row>& Rows() {
   return MutableRows();
 }
 
+void AppendToNotes(std::size_t first, const std::string& text) {
+  std::vector<Row>& rows = MutableRows();
+  for (std::size_t i = first; i < rows.size(); ++i) rows[i].note += text;
+}
+
 void AddFailedRow(const std::string& what, const std::string& reason) {
   Row row;
   row.what = what;
@@ -90,6 +95,26 @@ double ThreadCpuSeconds() {
 
 double ChildCpuSeconds() {
   return childCpuSeconds;
+}
+
+double ProcessCpuSeconds() {
+  timespec ts;
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+std::string LoadAverages() {
+  std::FILE* file = std::fopen("/proc/loadavg", "r");
+  if (file == nullptr) return "?";
+  double one = 0;
+  double five = 0;
+  double fifteen = 0;
+  const int got = std::fscanf(file, "%lf %lf %lf", &one, &five, &fifteen);
+  std::fclose(file);
+  if (got != 3) return "?";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", one, five, fifteen);
+  return text;
 }
 
 double Median(std::vector<double> values) {

@@ -2,6 +2,7 @@
 // generated file trees in a scratch folder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ struct Row {
 };
 void AddRow(Row row);
 const std::vector<Row>& Rows();
+// Appends `text` to the note of every row from the row numbered `first` (0 for the first) on.
+void AppendToNotes(std::size_t first, const std::string& text);
 
 // A row that could not be measured (a tool missing, a write failing): shown with the reason.
 void AddFailedRow(const std::string& what, const std::string& reason);
@@ -44,6 +47,12 @@ double NowSeconds();
 double ThreadCpuSeconds();
 // Processor seconds (user and system) of every child that RunProgram has waited for so far.
 double ChildCpuSeconds();
+// Processor seconds used by every thread of this process so far.
+double ProcessCpuSeconds();
+
+// The machine's load averages over 1, 5 and 15 minutes as /proc/loadavg gives them
+// ("0.52 0.60 1.09"); "?" when they cannot be read.
+std::string LoadAverages();
 
 // The median of the values (the mean of the middle two for an even count); 0 when empty.
 double Median(std::vector<double> values);

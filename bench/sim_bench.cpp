@@ -81,7 +81,9 @@ namespace {
 
 // The whole update against the same careful work by hand: with the copies read back, `cp -r`
 // of the package, `sync`, the copy's cached pages dropped and `diff -r`; without, `cp -r` and
-// `sync`.
+// `sync`. Two rows: the wall time, and the processor time of the same runs (every thread of
+// this process for ours; for the alternative its programs, from their exit status, plus this
+// thread's dropping of the pages), which the load of other work on the machine moves far less.
 void SimulatedUpdateRow(benchmark::State& state, bool verify) {
   const std::string what = std::string(
                                "Whole update, simulated device, virtual clock, 50 MB "
@@ -91,6 +93,8 @@ void SimulatedUpdateRow(benchmark::State& state, bool verify) {
   for (auto _ : state) {
     std::vector<double> ours;
     std::vector<double> alternative;
+    std::vector<double> oursCpu;
+    std::vector<double> alternativeCpu;
     int64_t packageBytes = 0;
     bool failed = false;
     for (int i = 0; i < repetitions && !failed; ++i) {
@@ -104,6 +108,7 @@ void SimulatedUpdateRow(benchmark::State& state, bool verify) {
         const bool oursNow = (side == 0) == (i % 2 == 0);
         const std::string package = workspace->packageDir();
         const std::string copy = GetOptions().scratch + "/package-copy";
+        const double cpuStart = ProcessCpuSeconds() + ChildCpuSeconds();
         const double start = NowSeconds();
         bool ok = false;
         if (oursNow) {
@@ -113,9 +118,11 @@ void SimulatedUpdateRow(benchmark::State& state, bool verify) {
           if (verify) ok = ok && DropCachedPages(copy) && RunProgram({"diff", "-r", package, copy});
         }
         const double seconds = NowSeconds() - start;
+        const double cpuSeconds = ProcessCpuSeconds() + ChildCpuSeconds() - cpuStart;
         RemoveAll(copy);
         if (!ok) failed = true;
         (oursNow ? ours : alternative).push_back(seconds);
+        (oursNow ? oursCpu : alternativeCpu).push_back(cpuSeconds);
       }
     }
     if (failed) {
@@ -124,22 +131,34 @@ void SimulatedUpdateRow(benchmark::State& state, bool verify) {
       return;
     }
     const double oursMedian = Median(ours);
-    const double alternativeMedian = Median(alternative);
     state.SetIterationTime(oursMedian);
     char text[64];
-    Row row;
     std::snprintf(text, sizeof text, " (%.1f MB)", static_cast<double>(packageBytes) / 1e6);
-    row.what = what + text;
+    const std::string alternativeName =
+        verify ? "`cp -r` of the package + `sync` + drop the copy's cached pages + `diff -r`: "
+               : "`cp -r` of the package + `sync`: ";
+    // The read-back may cost a quarter more than the same care by hand; without it the
+    // update is a copy and a flush, and costs what they cost.
+    const double goal = verify ? 1.25 : 1.05;
+    Row row;
+    row.what = what + text + ", wall time";
     row.ours = FormatSpread(ours);
-    row.alternative = (verify ? "`cp -r` of the package + `sync` + drop the copy's cached pages + "
-                                "`diff -r`: "
-                              : "`cp -r` of the package + `sync`: ") +
-                      FormatSpread(alternative);
-    row.ratio = oursMedian / alternativeMedian;
-    row.goal = 1.5;
+    row.alternative = alternativeName + FormatSpread(alternative);
+    row.ratio = oursMedian / Median(alternative);
+    row.goal = goal;
     row.note = "median (range) of " + std::to_string(ours.size()) +
                " alternating runs, each in a fresh workspace";
     AddRow(row);
+    Row cpu;
+    cpu.what = what + text + ", processor time";
+    cpu.ours = FormatSpread(oursCpu);
+    cpu.alternative = alternativeName + FormatSpread(alternativeCpu);
+    cpu.ratio = Median(oursCpu) / Median(alternativeCpu);
+    cpu.goal = goal;
+    cpu.note =
+        "median (range), same runs; user + system time of this process for ours, of the "
+        "alternative's programs and of this thread's page dropping for the alternative";
+    AddRow(cpu);
   }
 }
 

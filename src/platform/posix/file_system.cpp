@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace vantel3 {
 
@@ -80,21 +82,57 @@ std::error_code CopyByReadWrite(int in, int out) {
   }
 }
 
-// Reads a file in parts of up to 1 MiB into its own buffer.
+// The buffers of finished readers, kept for the next ones. A buffer freshly allocated for
+// every file is mapped anew and faults in page by page on its first read (and the allocator
+// gives it back to the system when it is freed); checking a tree of files spent more time
+// on that than on the reading itself.
+class ReadBuffers {
+ public:
+  static constexpr std::size_t kSize = 64 << 10;
+
+  static std::unique_ptr<char[]> Take() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!kept_.empty()) {
+        std::unique_ptr<char[]> buffer = std::move(kept_.back());
+        kept_.pop_back();
+        return buffer;
+      }
+    }
+    return std::unique_ptr<char[]>(new char[kSize]);
+  }
+
+  static void Give(std::unique_ptr<char[]> buffer) {
+    if (!buffer) return;
+    std::lock_guard lock(mutex_);
+    if (kept_.size() < kMaxKept) kept_.push_back(std::move(buffer));
+  }
+
+ private:
+  // A check has a copy and its source open at once; a few more for readers on other threads.
+  static constexpr std::size_t kMaxKept = 4;
+  static inline std::mutex mutex_;
+  static inline std::vector<std::unique_ptr<char[]>> kept_;
+};
+
+// Reads a file in parts of up to 64 KiB into a buffer of its own: small enough that the
+// part of a copy and the part of its source stay in the processor's cache while they are
+// compared, large enough that the system calls cost little beside the copying.
 class PosixFileReader final : public FileReader {
  public:
   PosixFileReader(int fd, bool fromMedium) : fd_(fd), fromMedium_(fromMedium) {}
   ~PosixFileReader() override {
     // What the check read is not kept in the cache either.
     if (fromMedium_) (void)::posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_DONTNEED);
+    ReadBuffers::Give(std::move(buffer_));
   }
 
   std::error_code Next(std::string_view& chunk) override {
     chunk = {};
     if (done_) return {};
-    if (!buffer_) buffer_.reset(new char[kBufferSize]);
+    if (!buffer_) buffer_ = ReadBuffers::Take();
     for (;;) {
-      const ssize_t n = ::read(fd_.get(), buffer_.get(), kBufferSize);
+      const ssize_t n = ::read(fd_.get(), buffer_.get(), ReadBuffers::kSize);
       if (n < 0) {
         if (errno == EINTR) continue;
         done_ = true;
@@ -110,7 +148,6 @@ class PosixFileReader final : public FileReader {
   }
 
  private:
-  static constexpr std::size_t kBufferSize = 1 << 20;
   Fd fd_;
   bool fromMedium_;
   bool done_ = false;
@@ -328,7 +365,14 @@ std::error_code PosixFileSystem::SyncFileSystem(const Path& path) {
 std::error_code PosixFileSystem::OpenForReading(const Path& path, ReadSource source,
                                                 std::unique_ptr<FileReader>& reader) {
   reader.reset();
-  const int raw = OpenRetrying(path.c_str(), O_RDONLY);
+  // A check of a copy writes nothing to the drive: without O_NOATIME the first read of a
+  // new file updates its access time, and the next flush of the drive has to write every
+  // checked file's inode again. Only the file's owner may ask for it; others read as usual.
+  int raw = -1;
+  if (source == ReadSource::kMedium) raw = OpenRetrying(path.c_str(), O_RDONLY | O_NOATIME);
+  if (raw < 0 && (source != ReadSource::kMedium || errno == EPERM)) {
+    raw = OpenRetrying(path.c_str(), O_RDONLY);
+  }
   if (raw < 0) return LastError();
   auto opened = std::make_unique<PosixFileReader>(raw, source == ReadSource::kMedium);
   struct stat st;

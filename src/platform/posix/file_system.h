@@ -1,7 +1,8 @@
 // The real file system, on POSIX calls. File contents are copied with the kernel's
 // copy offload (copy_file_range), falling back to read/write where it is not supported.
 // A read from the medium drops the file's cached pages first (posix_fadvise DONTNEED) and
-// again when the reader is done, so a check of a copy neither reads nor leaves it cached.
+// again when the reader is done, so a check of a copy neither reads nor leaves it cached;
+// it opens the file with O_NOATIME where allowed, so the check writes nothing to the drive.
 #pragma once
 
 #include "platform/file_system.h"

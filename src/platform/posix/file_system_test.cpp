@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -355,6 +356,70 @@ TEST_F(PosixFileSystemTest, OpenForReadingTakesOnlyRegularFiles) {
   std::string_view chunk = "x";
   EXPECT_FALSE(reader->Next(chunk));  // after the end: empty, no error
   EXPECT_TRUE(chunk.empty());
+}
+
+// A check of a copy changes nothing on the drive: reading from the medium leaves the file's
+// access time as it was (else the next flush of the drive writes every checked file again).
+TEST_F(PosixFileSystemTest, ReadFromTheMediumLeavesTheAccessTimeAlone) {
+  WriteTestFile(dir_ / "copy.bin", std::string(10000, 'c'));
+  ASSERT_FALSE(files_.FlushFile(P("copy.bin")));
+  // An access time older than the last change: any read that updates access times updates
+  // this one (relatime included).
+  const auto setOldAccessTime = [&] {
+    const timespec times[2] = {{1000000, 0}, {0, UTIME_OMIT}};
+    return ::utimensat(AT_FDCWD, P("copy.bin").c_str(), times, 0) == 0;
+  };
+  const auto accessTime = [&] {
+    struct stat st {};
+    (void)::stat(P("copy.bin").c_str(), &st);
+    return st.st_atim.tv_sec;
+  };
+  const auto readAll = [&](ReadSource source) {
+    std::unique_ptr<FileReader> reader;
+    if (files_.OpenForReading(P("copy.bin"), source, reader)) return std::string();
+    return ReadAll(*reader);
+  };
+  ASSERT_TRUE(setOldAccessTime());
+  EXPECT_EQ(readAll(ReadSource::kAnywhere).size(), 10000u);
+  if (accessTime() == 1000000) GTEST_SKIP() << "this file system does not update access times";
+
+  ASSERT_TRUE(setOldAccessTime());
+  EXPECT_EQ(readAll(ReadSource::kMedium).size(), 10000u);
+  EXPECT_EQ(accessTime(), 1000000) << "the check wrote the copy's access time";
+}
+
+// A reader's part stays as it was until that reader's next call, whatever other readers do
+// meanwhile: a check holds a part of the copy and a part of its source at once, and two
+// parts read into one buffer would always compare equal. The second round reads with the
+// buffers the first round's readers left behind.
+TEST_F(PosixFileSystemTest, ReadersOpenAtOnceEachKeepTheirOwnParts) {
+  std::string first(300 << 10, '\0');
+  std::string second(first.size() + 1000, '\0');
+  for (std::size_t i = 0; i < first.size(); ++i) first[i] = static_cast<char>(i * 7 + i / 4096);
+  for (std::size_t i = 0; i < second.size(); ++i) second[i] = static_cast<char>(i * 13 + 1);
+  WriteTestFile(dir_ / "first.bin", first);
+  WriteTestFile(dir_ / "second.bin", second);
+  ASSERT_FALSE(files_.SyncFileSystem(dir_.path()));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    std::unique_ptr<FileReader> copy;
+    std::unique_ptr<FileReader> source;
+    ASSERT_FALSE(files_.OpenForReading(P("first.bin"), ReadSource::kMedium, copy));
+    ASSERT_FALSE(files_.OpenForReading(P("second.bin"), ReadSource::kAnywhere, source));
+    std::string fromCopy;
+    std::string fromSource;
+    std::string_view copyPart = "x";
+    std::string_view sourcePart = "x";
+    while (!copyPart.empty() || !sourcePart.empty()) {
+      ASSERT_FALSE(copy->Next(copyPart));
+      ASSERT_FALSE(source->Next(sourcePart));
+      // Both parts are taken only after both calls.
+      fromCopy.append(copyPart);
+      fromSource.append(sourcePart);
+    }
+    EXPECT_TRUE(fromCopy == first) << "the copy's parts were overwritten";
+    EXPECT_TRUE(fromSource == second) << "the source's parts were overwritten";
+  }
 }
 
 }  // namespace
