@@ -1,5 +1,6 @@
 #include "formats/device_version_file.h"
 
+#include "formats/quoted_value.h"
 #include "formats/text_util.h"
 #include "platform/path_limit.h"
 
@@ -19,8 +20,8 @@ constexpr VersionFileKind kVersionFileKinds[] = {
     {kVersionFileRu3rGen1, 2, 1}, {kVersionFileVtGen1, 2, 1},
 };
 
-constexpr std::string_view kBtKey = "\"bt\"";
-constexpr std::string_view kDfKey = "\"df\"";
+constexpr std::string_view kBtKey = "bt";
+constexpr std::string_view kDfKey = "df";
 constexpr std::string_view kBtTag = "vt-bt-";
 constexpr std::string_view kDefaultTransport = "usb";
 constexpr std::string_view kUartTransport = "uart";
@@ -35,17 +36,14 @@ bool ReadSmallFile(FileSystem& fs, const std::string& path, std::string& bytes) 
   return bytes.size() <= kMaxDeviceVersionFileBytes;
 }
 
-// Finds the value of `quotedKey`: the positions of its opening and closing quotes.
-bool LocateValue(std::string_view text, std::string_view quotedKey, std::size_t& open,
+// Finds the value of `key`: the positions of its opening and closing quotes.
+bool LocateValue(std::string_view text, std::string_view key, std::size_t& open,
                  std::size_t& close) {
-  const std::size_t key = text.find(quotedKey);
-  if (key == std::string_view::npos) return false;
-  const std::size_t colon = text.find(':', key);
-  if (colon == std::string_view::npos) return false;
-  open = text.find('"', colon);
-  if (open == std::string_view::npos) return false;
-  close = text.find('"', open + 1);
-  return close != std::string_view::npos;
+  const std::optional<std::string_view> value = FindQuotedValue(text, key);
+  if (!value) return false;
+  open = static_cast<std::size_t>(value->data() - text.data()) - 1;
+  close = open + 1 + value->size();
+  return true;
 }
 
 }  // namespace
@@ -92,11 +90,10 @@ std::string JoinTextLines(std::string_view fileBytes, std::string_view lineSuffi
   return joined;
 }
 
-int ExtractVersionValue(std::string_view text, std::string_view quotedKey, std::string& value) {
-  std::size_t open = 0;
-  std::size_t close = 0;
-  if (!LocateValue(text, quotedKey, open, close)) return 0;
-  value.assign(TrimWhiteSpace(text.substr(open + 1, close - open - 1)));
+int ExtractVersionValue(std::string_view text, std::string_view key, std::string& value) {
+  const std::optional<std::string_view> found = FindQuotedValue(text, key);
+  if (!found) return 0;
+  value.assign(TrimWhiteSpace(*found));
   return 1;
 }
 
