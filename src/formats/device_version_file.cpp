@@ -20,8 +20,8 @@ constexpr VersionFileKind kVersionFileKinds[] = {
     {kVersionFileRu3rGen1, 2, 1}, {kVersionFileVtGen1, 2, 1},
 };
 
-constexpr std::string_view kBtKey = "bt";
-constexpr std::string_view kDfKey = "df";
+constexpr std::string_view kBtKey = "\"bt\"";
+constexpr std::string_view kDfKey = "\"df\"";
 constexpr std::string_view kBtTag = "vt-bt-";
 constexpr std::string_view kDefaultTransport = "usb";
 constexpr std::string_view kUartTransport = "uart";
@@ -36,10 +36,10 @@ bool ReadSmallFile(FileSystem& fs, const std::string& path, std::string& bytes) 
   return bytes.size() <= kMaxDeviceVersionFileBytes;
 }
 
-// Finds the value of `key`: the positions of its opening and closing quotes.
-bool LocateValue(std::string_view text, std::string_view key, std::size_t& open,
+// Finds the value of `quotedKey`: the positions of its opening and closing quotes.
+bool LocateValue(std::string_view text, std::string_view quotedKey, std::size_t& open,
                  std::size_t& close) {
-  const std::optional<std::string_view> value = FindQuotedValue(text, key);
+  const std::optional<std::string_view> value = FindQuotedValue(text, quotedKey);
   if (!value) return false;
   open = static_cast<std::size_t>(value->data() - text.data()) - 1;
   close = open + 1 + value->size();
@@ -90,8 +90,8 @@ std::string JoinTextLines(std::string_view fileBytes, std::string_view lineSuffi
   return joined;
 }
 
-int ExtractVersionValue(std::string_view text, std::string_view key, std::string& value) {
-  const std::optional<std::string_view> found = FindQuotedValue(text, key);
+int ExtractVersionValue(std::string_view text, std::string_view quotedKey, std::string& value) {
+  const std::optional<std::string_view> found = FindQuotedValue(text, quotedKey);
   if (!found) return 0;
   value.assign(TrimWhiteSpace(*found));
   return 1;

@@ -135,7 +135,7 @@ TEST(ExtractVersionValueTest, FollowsKeyColonQuoteQuote) {
   };
   for (const auto& c : cases) {
     std::string value = "kept";
-    EXPECT_EQ(ExtractVersionValue(c.text, "bt", value), c.result) << c.text;
+    EXPECT_EQ(ExtractVersionValue(c.text, "\"bt\"", value), c.result) << c.text;
     EXPECT_EQ(value, c.value) << c.text;
   }
 }

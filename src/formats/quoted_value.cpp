@@ -1,12 +1,9 @@
 #include "formats/quoted_value.h"
 
-#include <string>
-
 namespace vantel3 {
 
-std::optional<std::string_view> FindQuotedValue(std::string_view text, std::string_view key) {
-  const std::string quoted = "\"" + std::string(key) + "\"";
-  const std::size_t at = text.find(quoted);
+std::optional<std::string_view> FindQuotedValue(std::string_view text, std::string_view quotedKey) {
+  const std::size_t at = text.find(quotedKey);
   if (at == std::string_view::npos) return std::nullopt;
   const std::size_t colon = text.find(':', at);
   if (colon == std::string_view::npos) return std::nullopt;

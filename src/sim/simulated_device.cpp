@@ -34,7 +34,7 @@ std::string WithoutSlash(std::string path) {
 
 // The value of "key":"value" in the device's own version text; empty when there is none.
 std::string JsonValue(const std::string& text, const std::string& key) {
-  return std::string(FindQuotedValue(text, key).value_or(""));
+  return std::string(FindQuotedValue(text, "\"" + key + "\"").value_or(""));
 }
 
 std::string Untagged(const std::string& bt) {
