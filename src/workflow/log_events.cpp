@@ -81,7 +81,8 @@ class Scan {
   bool End() const { return rest_.empty(); }
 
  private:
-  bool Split(std::size_t at, std::string_view separator, std::string& out, bool mayBeEmpty = false) {
+  bool Split(std::size_t at, std::string_view separator, std::string& out,
+             bool mayBeEmpty = false) {
     if (at == std::string_view::npos || (at == 0 && !mayBeEmpty)) return false;
     out = std::string(rest_.substr(0, at));
     rest_.remove_prefix(at + separator.size());
@@ -101,14 +102,17 @@ std::optional<Event> Exactly(std::string_view text) {
   return Event{};
 }
 
+// `event` by reference: the arguments are worked out in any order, and the event must be
+// copied only after `read` has filled it.
 template <typename Event>
-std::optional<Event> If(bool read, Event event) {
+std::optional<Event> If(bool read, const Event& event) {
   if (!read) return std::nullopt;
   return event;
 }
 
 bool ViewFromName(std::string_view name, ViewId& view) {
-  for (ViewId v : {ViewId::kMain, ViewId::kRestore, ViewId::kUpdate, ViewId::kCheck, ViewId::kEnd}) {
+  for (ViewId v :
+       {ViewId::kMain, ViewId::kRestore, ViewId::kUpdate, ViewId::kCheck, ViewId::kEnd}) {
     if (name == ViewName(v)) {
       view = v;
       return true;
@@ -128,11 +132,16 @@ const char* EndActionName(EndAction action) {
 
 const char* VerdictText(VolumeVerdict verdict) {
   switch (verdict) {
-    case VolumeVerdict::kDeviceDrive: return "device drive";
-    case VolumeVerdict::kNotRemovable: return "passed over: not removable";
-    case VolumeVerdict::kNoLabel: return "passed over: no label";
-    case VolumeVerdict::kNotDeviceLabel: return "passed over: label is not VANTEL3 or VO3";
-    case VolumeVerdict::kEarlierDevice: return "passed over: an earlier volume is the device drive";
+    case VolumeVerdict::kDeviceDrive:
+      return "device drive";
+    case VolumeVerdict::kNotRemovable:
+      return "passed over: not removable";
+    case VolumeVerdict::kNoLabel:
+      return "passed over: no label";
+    case VolumeVerdict::kNotDeviceLabel:
+      return "passed over: label is not VANTEL3 or VO3";
+    case VolumeVerdict::kEarlierDevice:
+      return "passed over: an earlier volume is the device drive";
   }
   return "";
 }
@@ -160,7 +169,9 @@ std::optional<ProgramStarted> ProgramStarted::Parse(std::string_view text) {
   return e;
 }
 
-std::string SystemDescribed::Format() const { return "system " + description; }
+std::string SystemDescribed::Format() const {
+  return "system " + description;
+}
 std::optional<SystemDescribed> SystemDescribed::Parse(std::string_view text) {
   SystemDescribed e;
   Scan in(text);
@@ -188,12 +199,16 @@ std::optional<SimulatedSession> SimulatedSession::Parse(std::string_view text) {
             e);
 }
 
-std::string CopiesNotVerified::Format() const { return "copies are not read back (--no-verify)"; }
+std::string CopiesNotVerified::Format() const {
+  return "copies are not read back (--no-verify)";
+}
 std::optional<CopiesNotVerified> CopiesNotVerified::Parse(std::string_view text) {
   return Exactly<CopiesNotVerified>(text);
 }
 
-std::string RunStarted::Format() const { return "run " + std::to_string(run) + " started"; }
+std::string RunStarted::Format() const {
+  return "run " + std::to_string(run) + " started";
+}
 std::optional<RunStarted> RunStarted::Parse(std::string_view text) {
   RunStarted e;
   Scan in(text);
@@ -214,13 +229,17 @@ std::optional<RunEnded> RunEnded::Parse(std::string_view text) {
   return e;
 }
 
-std::string EndAnswered::Format() const { return retry ? "Retry" : "Exit"; }
+std::string EndAnswered::Format() const {
+  return retry ? "Retry" : "Exit";
+}
 std::optional<EndAnswered> EndAnswered::Parse(std::string_view text) {
   if (text != "Retry" && text != "Exit") return std::nullopt;
   return EndAnswered{text == "Retry"};
 }
 
-std::string ExitStatus::Format() const { return "exit status " + std::to_string(status); }
+std::string ExitStatus::Format() const {
+  return "exit status " + std::to_string(status);
+}
 std::optional<ExitStatus> ExitStatus::Parse(std::string_view text) {
   ExitStatus e;
   Scan in(text);
@@ -240,7 +259,9 @@ std::string LibraryMissing::Format() const {
 std::optional<LibraryMissing> LibraryMissing::Parse(std::string_view text) {
   LibraryMissing e;
   Scan in(text);
-  return If(in.Lit("library ") && in.Before(std::string(" missing: ") + kRunsWithoutLibraryNote, e.path), e);
+  return If(
+      in.Lit("library ") && in.Before(std::string(" missing: ") + kRunsWithoutLibraryNote, e.path),
+      e);
 }
 
 std::string LibraryNotBound::Format() const {
@@ -254,7 +275,9 @@ std::optional<LibraryNotBound> LibraryNotBound::Parse(std::string_view text) {
   return If(in.To(" could not be bound: ", e.path) && in.Rest(e.reason) && !e.reason.empty(), e);
 }
 
-std::string LibraryBound::Format() const { return "library " + path + " bound"; }
+std::string LibraryBound::Format() const {
+  return "library " + path + " bound";
+}
 std::optional<LibraryBound> LibraryBound::Parse(std::string_view text) {
   LibraryBound e;
   Scan in(text);
@@ -267,8 +290,9 @@ std::string LibraryHandedOver::Format() const {
 std::optional<LibraryHandedOver> LibraryHandedOver::Parse(std::string_view text) {
   LibraryHandedOver e;
   Scan in(text);
-  return If(in.Lit("library ") && in.To(": ", e.path) && in.ToLast("; the run goes to ", e.reason) &&
-                in.Rest(e.sibling) && !e.sibling.empty(),
+  return If(in.Lit("library ") && in.To(": ", e.path) &&
+                in.ToLast("; the run goes to ", e.reason) && in.Rest(e.sibling) &&
+                !e.sibling.empty(),
             e);
 }
 
@@ -278,7 +302,8 @@ std::string SiblingNotStarted::Format() const {
 std::optional<SiblingNotStarted> SiblingNotStarted::Parse(std::string_view text) {
   SiblingNotStarted e;
   Scan in(text);
-  return If(in.Lit("the ") && in.To(" build could not be started: ", e.machine) && in.Rest(e.error), e);
+  return If(in.Lit("the ") && in.To(" build could not be started: ", e.machine) && in.Rest(e.error),
+            e);
 }
 
 std::string SiblingEnded::Format() const {
@@ -306,11 +331,15 @@ std::string LogFull::Format() const {
   return "log full: ordinary events from here on are left out; message boxes, step ends and the "
          "end are still written";
 }
-std::optional<LogFull> LogFull::Parse(std::string_view text) { return Exactly<LogFull>(text); }
+std::optional<LogFull> LogFull::Parse(std::string_view text) {
+  return Exactly<LogFull>(text);
+}
 
 // ---- The screen
 
-std::string ViewShown::Format() const { return std::string("view ") + ViewName(view); }
+std::string ViewShown::Format() const {
+  return std::string("view ") + ViewName(view);
+}
 std::optional<ViewShown> ViewShown::Parse(std::string_view text) {
   ViewShown e;
   Scan in(text);
@@ -318,7 +347,9 @@ std::optional<ViewShown> ViewShown::Parse(std::string_view text) {
   return If(in.Lit("view ") && in.Rest(name) && ViewFromName(name, e.view), e);
 }
 
-std::string TextShown::Format() const { return std::string("text ") + ViewName(view) + ": " + text; }
+std::string TextShown::Format() const {
+  return std::string("text ") + ViewName(view) + ": " + text;
+}
 std::optional<TextShown> TextShown::Parse(std::string_view text) {
   TextShown e;
   Scan in(text);
@@ -342,14 +373,18 @@ std::optional<ProgressShown> ProgressShown::Parse(std::string_view text) {
   return If(in.Lit("progress ") && ReadView(in, ": ", e.view) && in.Num(e.percent) && in.End(), e);
 }
 
-std::string MessageBoxShown::Format() const { return "message box: " + message; }
+std::string MessageBoxShown::Format() const {
+  return "message box: " + message;
+}
 std::optional<MessageBoxShown> MessageBoxShown::Parse(std::string_view text) {
   MessageBoxShown e;
   Scan in(text);
   return If(in.Lit("message box: ") && in.Rest(e.message), e);
 }
 
-std::string MessageBoxClosed::Format() const { return "message box closed"; }
+std::string MessageBoxClosed::Format() const {
+  return "message box closed";
+}
 std::optional<MessageBoxClosed> MessageBoxClosed::Parse(std::string_view text) {
   return Exactly<MessageBoxClosed>(text);
 }
@@ -428,17 +463,23 @@ std::optional<Event> PathAndResult(std::string_view text, std::string_view prefi
 
 }  // namespace
 
-std::string FolderCreated::Format() const { return "create folder " + path + ": " + ResultText(failure); }
+std::string FolderCreated::Format() const {
+  return "create folder " + path + ": " + ResultText(failure);
+}
 std::optional<FolderCreated> FolderCreated::Parse(std::string_view text) {
   return PathAndResult<FolderCreated>(text, "create folder ");
 }
 
-std::string FolderRemoved::Format() const { return "remove folder " + path + ": " + ResultText(failure); }
+std::string FolderRemoved::Format() const {
+  return "remove folder " + path + ": " + ResultText(failure);
+}
 std::optional<FolderRemoved> FolderRemoved::Parse(std::string_view text) {
   return PathAndResult<FolderRemoved>(text, "remove folder ");
 }
 
-std::string FileRemoved::Format() const { return "remove " + path + ": " + ResultText(failure); }
+std::string FileRemoved::Format() const {
+  return "remove " + path + ": " + ResultText(failure);
+}
 std::optional<FileRemoved> FileRemoved::Parse(std::string_view text) {
   return PathAndResult<FileRemoved>(text, "remove ");
 }
@@ -449,7 +490,8 @@ std::string Renamed::Format() const {
 std::optional<Renamed> Renamed::Parse(std::string_view text) {
   Renamed e;
   Scan in(text);
-  return If(in.Lit("rename ") && in.To(" -> ", e.from) && in.SubjectAndResult(": ", e.to, e.failure), e);
+  return If(
+      in.Lit("rename ") && in.To(" -> ", e.from) && in.SubjectAndResult(": ", e.to, e.failure), e);
 }
 
 std::string Copied::Format() const {
@@ -462,7 +504,8 @@ std::optional<Copied> Copied::Parse(std::string_view text) {
   Copied e;
   Scan in(text);
   if (!in.Lit("copy ") || !in.To(" -> ", e.from)) return std::nullopt;
-  if (Scan failed = in; failed.To(": FAILED: ", e.to) && failed.Rest(e.failure) && !e.failure.empty()) {
+  if (Scan failed = in;
+      failed.To(": FAILED: ", e.to) && failed.Rest(e.failure) && !e.failure.empty()) {
     return e;
   }
   if (!in.ToLast(": ", e.to)) return std::nullopt;
@@ -509,7 +552,8 @@ std::optional<ReadBack> ReadBack::Parse(std::string_view text) {
                                   ReadBackOutcome::kSourceUnreadable}) {
     Scan other = in;
     const std::string separator = std::string(": ") + ReadBackOutcomeName(outcome) + " (";
-    if (other.ToLast(separator, e.copy) && other.Num(e.bytes) && other.Lit(" bytes)") && other.End()) {
+    if (other.ToLast(separator, e.copy) && other.Num(e.bytes) && other.Lit(" bytes)") &&
+        other.End()) {
       e.outcome = outcome;
       return e;
     }
@@ -517,7 +561,9 @@ std::optional<ReadBack> ReadBack::Parse(std::string_view text) {
   return std::nullopt;
 }
 
-std::string ReadFailed::Format() const { return "read " + path + ": " + ResultText(failure); }
+std::string ReadFailed::Format() const {
+  return "read " + path + ": " + ResultText(failure);
+}
 std::optional<ReadFailed> ReadFailed::Parse(std::string_view text) {
   return PathAndResult<ReadFailed>(text, "read ");
 }
@@ -550,12 +596,15 @@ std::optional<FileWritten> FileWritten::Parse(std::string_view text) {
   FileWritten e;
   Scan in(text);
   std::string subject;
-  if (!in.Lit("write ") || !in.SubjectAndResult(" bytes): ", subject, e.failure)) return std::nullopt;
+  if (!in.Lit("write ") || !in.SubjectAndResult(" bytes): ", subject, e.failure))
+    return std::nullopt;
   Scan head(subject);
   return If(head.ToLast(" (", e.path) && head.Num(e.bytes) && head.End(), e);
 }
 
-std::string FileFlushed::Format() const { return "flush " + path + ": " + ResultText(failure); }
+std::string FileFlushed::Format() const {
+  return "flush " + path + ": " + ResultText(failure);
+}
 std::optional<FileFlushed> FileFlushed::Parse(std::string_view text) {
   return PathAndResult<FileFlushed>(text, "flush ");
 }
@@ -569,14 +618,19 @@ std::optional<FileSystemFlushed> FileSystemFlushed::Parse(std::string_view text)
 
 // ---- The package and the volumes
 
-std::string PackageEntry::Format() const { return "package entry " + name + ": " + what; }
+std::string PackageEntry::Format() const {
+  return "package entry " + name + ": " + what;
+}
 std::optional<PackageEntry> PackageEntry::Parse(std::string_view text) {
   PackageEntry e;
   Scan in(text);
-  return If(in.Lit("package entry ") && in.To(": ", e.name) && in.Rest(e.what) && !e.what.empty(), e);
+  return If(in.Lit("package entry ") && in.To(": ", e.name) && in.Rest(e.what) && !e.what.empty(),
+            e);
 }
 
-std::string PackageCheckMissing::Format() const { return "package check: " + path + ": missing"; }
+std::string PackageCheckMissing::Format() const {
+  return "package check: " + path + ": missing";
+}
 std::optional<PackageCheckMissing> PackageCheckMissing::Parse(std::string_view text) {
   PackageCheckMissing e;
   Scan in(text);
@@ -640,9 +694,9 @@ std::optional<VolumeJudged> VolumeJudged::Parse(std::string_view text) {
   e.root = rest.substr(0, kind);
   std::string_view after = std::string_view(rest).substr(kind + (e.removable ? 11 : 7));
   bool known = false;
-  for (VolumeVerdict verdict : {VolumeVerdict::kDeviceDrive, VolumeVerdict::kNotRemovable,
-                                VolumeVerdict::kNoLabel, VolumeVerdict::kNotDeviceLabel,
-                                VolumeVerdict::kEarlierDevice}) {
+  for (VolumeVerdict verdict :
+       {VolumeVerdict::kDeviceDrive, VolumeVerdict::kNotRemovable, VolumeVerdict::kNoLabel,
+        VolumeVerdict::kNotDeviceLabel, VolumeVerdict::kEarlierDevice}) {
     const std::string suffix = std::string(": ") + VerdictText(verdict);
     if (after.size() > suffix.size() && after.substr(after.size() - suffix.size()) == suffix) {
       e.verdict = verdict;
@@ -675,7 +729,9 @@ std::optional<OtherVolumesCounted> OtherVolumesCounted::Parse(std::string_view t
 
 // ---- The steps
 
-std::string StepStarted::Format() const { return "step started: " + name; }
+std::string StepStarted::Format() const {
+  return "step started: " + name;
+}
 std::optional<StepStarted> StepStarted::Parse(std::string_view text) {
   StepStarted e;
   Scan in(text);
@@ -825,11 +881,11 @@ template <std::size_t... I>
 std::optional<LogEvent> ParseAny(std::string_view text, std::index_sequence<I...>) {
   std::optional<LogEvent> event;
   (void)((event = [&]() -> std::optional<LogEvent> {
-            if (auto e = std::variant_alternative_t<I, LogEvent>::Parse(text)) {
-              return LogEvent(std::in_place_index<I>, std::move(*e));
-            }
-            return std::nullopt;
-          }()) ||
+           if (auto e = std::variant_alternative_t<I, LogEvent>::Parse(text)) {
+             return LogEvent(std::in_place_index<I>, std::move(*e));
+           }
+           return std::nullopt;
+         }()) ||
          ...);
   return event;
 }

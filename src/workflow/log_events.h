@@ -569,18 +569,19 @@ struct DfRewrittenWithoutLibrary {
 // Every kind of event, in the order a line is tried against them: a kind whose text could
 // also be read as a later one comes first ("program marker ..." before "program ...").
 // Adding a kind here is what makes it readable: it must have its Format and Parse.
-using LogEvent = std::variant<
-    ProgramMarkerWritten, ProgramStarted, SystemDescribed, RealDeviceSession, SimulatedSession,
-    CopiesNotVerified, RunStarted, RunEnded, EndAnswered, ExitStatus, AbandonedDuringRun,
-    LibraryMissing, LibraryNotBound, LibraryBound, LibraryAnswered, LibraryHandedOver,
-    SiblingNotStarted, SiblingEnded, LibraryRefusesDevice, LogFull, ViewShown, TextShown,
-    NextButtonShown, ProgressShown, MessageBoxClosed, MessageBoxShown, EndButtonArmed,
-    FirstGenerationVersionFileFound, DeviceVersionFileRead, DeviceVersionFileUnread,
-    DeviceDescribed, FolderCreated, FolderRemoved, FileRemoved, Renamed, CopySourceMissing,
-    Copied, ReadBack, ReadFailed, OpenFailed, MarkerWritten, FileWritten, FileSystemFlushed,
-    FileFlushed, PackageEntry, PackageCheckMissing, PackageRead, VolumeListChanged,
-    VolumeJudged, OtherVolumesCounted, StepStarted, StepEnded, WaitStarted, WaitEnded,
-    DfuImageMissing, DfuStalled, DfuDeviceWithoutLibrary, DfRewrittenWithoutLibrary>;
+using LogEvent =
+    std::variant<ProgramMarkerWritten, ProgramStarted, SystemDescribed, RealDeviceSession,
+                 SimulatedSession, CopiesNotVerified, RunStarted, RunEnded, EndAnswered, ExitStatus,
+                 AbandonedDuringRun, LibraryMissing, LibraryNotBound, LibraryBound, LibraryAnswered,
+                 LibraryHandedOver, SiblingNotStarted, SiblingEnded, LibraryRefusesDevice, LogFull,
+                 ViewShown, TextShown, NextButtonShown, ProgressShown, MessageBoxClosed,
+                 MessageBoxShown, EndButtonArmed, FirstGenerationVersionFileFound,
+                 DeviceVersionFileRead, DeviceVersionFileUnread, DeviceDescribed, FolderCreated,
+                 FolderRemoved, FileRemoved, Renamed, CopySourceMissing, Copied, ReadBack,
+                 ReadFailed, OpenFailed, MarkerWritten, FileWritten, FileSystemFlushed, FileFlushed,
+                 PackageEntry, PackageCheckMissing, PackageRead, VolumeListChanged, VolumeJudged,
+                 OtherVolumesCounted, StepStarted, StepEnded, WaitStarted, WaitEnded,
+                 DfuImageMissing, DfuStalled, DfuDeviceWithoutLibrary, DfRewrittenWithoutLibrary>;
 
 // The one kind `text` is, or nothing for a line no kind reads (a damaged or foreign line).
 std::optional<LogEvent> ParseLogEvent(std::string_view text);
