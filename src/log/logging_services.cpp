@@ -173,8 +173,7 @@ std::error_code LoggingFileSystem::FlushFile(const Path& path) {
 
 std::error_code LoggingFileSystem::SyncFileSystem(const Path& path) {
   const std::error_code ec = target().SyncFileSystem(path);
-  const std::string text =
-      logev::FileSystemFlushed{path.string(), logev::FailureOf(ec)}.Format();
+  const std::string text = logev::FileSystemFlushed{path.string(), logev::FailureOf(ec)}.Format();
   ec ? log_.Notice(text) : log_.Event(text);
   return ec;
 }

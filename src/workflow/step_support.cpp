@@ -24,8 +24,8 @@ int CopyFileToDevice(FileSystem& fs, EventLog& log, const std::string& packageFi
 
 void LogDevice(const UpdateContext& context, UpdateServices& services) {
   services.log.Event(logev::DeviceDescribed{context.deviceRoot, context.model, context.generation,
-                                             context.versionFile2Found, context.btUpdateNeeded,
-                                             context.btUpdateOverUsb}
+                                            context.versionFile2Found, context.btUpdateNeeded,
+                                            context.btUpdateOverUsb}
                          .Format());
 }
 
