@@ -189,8 +189,8 @@ TEST(LogEventsTest, RefusesLinesThatAreNoKindsText) {
       "device first-generation version file  found",
       "device version file E:\\vo3_ver2 (ten bytes): \"{}\"",
       "device version file E:\\vo3_ver2 (2 bytes): \"{}",  // no closing quote
-      "device E:\\: model 1 (RU3R), generation 2, versionFile2Found 1, btUpdateNeeded 0, "
-      "btUpdateOverUsb 0",  // the wrong model name
+      ("device E:\\: model 1 (RU3R), generation 2, versionFile2Found 1, btUpdateNeeded 0, "
+       "btUpdateOverUsb 0"),  // the wrong model name
       "create folder E:\\a: fine",
       "create folder E:\\a: FAILED: ",
       "rename E:\\a: ok",              // no arrow
