@@ -1,5 +1,6 @@
 #include "formats/device_version_file.h"
 
+#include "formats/quoted_value.h"
 #include "formats/text_util.h"
 #include "platform/path_limit.h"
 
@@ -38,14 +39,11 @@ bool ReadSmallFile(FileSystem& fs, const std::string& path, std::string& bytes) 
 // Finds the value of `quotedKey`: the positions of its opening and closing quotes.
 bool LocateValue(std::string_view text, std::string_view quotedKey, std::size_t& open,
                  std::size_t& close) {
-  const std::size_t key = text.find(quotedKey);
-  if (key == std::string_view::npos) return false;
-  const std::size_t colon = text.find(':', key);
-  if (colon == std::string_view::npos) return false;
-  open = text.find('"', colon);
-  if (open == std::string_view::npos) return false;
-  close = text.find('"', open + 1);
-  return close != std::string_view::npos;
+  const std::optional<std::string_view> value = FindQuotedValue(text, quotedKey);
+  if (!value) return false;
+  open = static_cast<std::size_t>(value->data() - text.data()) - 1;
+  close = open + 1 + value->size();
+  return true;
 }
 
 }  // namespace
@@ -93,10 +91,9 @@ std::string JoinTextLines(std::string_view fileBytes, std::string_view lineSuffi
 }
 
 int ExtractVersionValue(std::string_view text, std::string_view quotedKey, std::string& value) {
-  std::size_t open = 0;
-  std::size_t close = 0;
-  if (!LocateValue(text, quotedKey, open, close)) return 0;
-  value.assign(TrimWhiteSpace(text.substr(open + 1, close - open - 1)));
+  const std::optional<std::string_view> found = FindQuotedValue(text, quotedKey);
+  if (!found) return 0;
+  value.assign(TrimWhiteSpace(*found));
   return 1;
 }
 

@@ -55,9 +55,8 @@ void ReadDeviceVersionFile(FileSystem& fs, std::string_view deviceRoot, std::str
 void EvaluateDeviceVersionText(std::string_view joinedText, std::string_view btVersion,
                                int32_t& btUpdateNeeded, int32_t& btUpdateOverUsb);
 
-// The value of `quotedKey` (e.g. "\"bt\"" with its quotes): from the key's first occurrence,
-// the first colon, the first quote after it, up to the next quote; trimmed. Returns 1, or 0
-// when the key, the colon or either quote is missing.
+// The value of `quotedKey` (e.g. "\"bt\"" with its quotes) as FindQuotedValue finds it,
+// trimmed. Returns 1, or 0 when the key, the colon or either quote is missing.
 [[nodiscard]] int ExtractVersionValue(std::string_view text, std::string_view quotedKey,
                                       std::string& value);
 

@@ -11,15 +11,12 @@
 #include "platform/error_names.h"
 #include "platform/log_files.h"
 #include "platform/path_limit.h"
+#include "workflow/log_events.h"
 #include "workflow/transfer_tables.h"
 
 namespace vantel3 {
 
 namespace {
-
-std::string Result(const std::error_code& ec) {
-  return ec ? "FAILED: " + DescribeError(ec) : std::string("ok");
-}
 
 bool IsDeviceMarkerName(const std::string& name) {
   for (DeviceMarker marker :
@@ -41,11 +38,6 @@ bool IsFirstGenerationVersionFileName(const std::string& name) {
   return name == kVersionFileVo3Gen1 || name == kVersionFileRu3rGen1 || name == kVersionFileVtGen1;
 }
 
-std::string DescribeVolume(const Volume& volume) {
-  return volume.root + " " + (volume.removable ? "removable" : "fixed") + " " +
-         (volume.label ? "\"" + *volume.label + "\"" : std::string("(no label)"));
-}
-
 bool SameVolumes(const std::vector<Volume>& a, const std::vector<Volume>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -61,7 +53,7 @@ bool SameVolumes(const std::vector<Volume>& a, const std::vector<Volume>& b) {
 bool LoggingFileSystem::Exists(const Path& path) {
   const bool exists = target().Exists(path);
   if (exists && IsFirstGenerationVersionFileName(path.filename().string())) {
-    log_.Event("device first-generation version file " + path.string() + " found");
+    log_.Event(logev::FirstGenerationVersionFileFound{path.string()}.Format());
   }
   return exists;
 }
@@ -69,13 +61,13 @@ bool LoggingFileSystem::Exists(const Path& path) {
 std::error_code LoggingFileSystem::CreateDirectory(const Path& path) {
   const std::error_code ec = target().CreateDirectory(path);
   if (ec && ec != std::errc::file_exists)
-    log_.Event("create folder " + path.string() + ": " + Result(ec));
+    log_.Event(logev::FolderCreated{path.string(), logev::FailureOf(ec)}.Format());
   return ec;
 }
 
 std::error_code LoggingFileSystem::RemoveDirectory(const Path& path) {
   const std::error_code ec = target().RemoveDirectory(path);
-  if (ec) log_.Event("remove folder " + path.string() + ": " + Result(ec));
+  if (ec) log_.Event(logev::FolderRemoved{path.string(), logev::FailureOf(ec)}.Format());
   return ec;
 }
 
@@ -83,30 +75,30 @@ std::error_code LoggingFileSystem::RemoveFile(const Path& path) {
   const std::error_code ec = target().RemoveFile(path);
   // The program marker's removal is a decision (the device took over the Bluetooth update).
   if (ec || path.filename().string() == kProgramMarkerName) {
-    log_.Event("remove " + path.string() + ": " + Result(ec));
+    log_.Event(logev::FileRemoved{path.string(), logev::FailureOf(ec)}.Format());
   }
   return ec;
 }
 
 std::error_code LoggingFileSystem::Rename(const Path& from, const Path& to) {
   const std::error_code ec = target().Rename(from, to);
-  log_.Event("rename " + from.string() + " -> " + to.string() + ": " + Result(ec));
+  log_.Event(logev::Renamed{from.string(), to.string(), logev::FailureOf(ec)}.Format());
   return ec;
 }
 
 std::error_code LoggingFileSystem::CopyFile(const Path& from, const Path& to) {
   const uint32_t start = clock_.NowMs();
   const std::error_code ec = target().CopyFile(from, to);
-  CopyRecord record;
-  record.from = from.string();
-  record.to = to.string();
-  record.elapsedMs = static_cast<uint32_t>(clock_.NowMs() - start);
+  logev::Copied copied;
+  copied.from = from.string();
+  copied.to = to.string();
+  copied.elapsedMs = static_cast<uint32_t>(clock_.NowMs() - start);
   if (ec) {
-    record.error = DescribeError(ec);
-    log_.Notice(FormatCopyEvent(record));
+    copied.failure = DescribeError(ec);
+    log_.Notice(copied.Format());
   } else {
-    record.bytes = SizeOfFile(record.from);
-    log_.Event(FormatCopyEvent(record));
+    copied.bytes = SizeOfFile(copied.from);
+    log_.Event(copied.Format());
   }
   return ec;
 }
@@ -116,13 +108,12 @@ std::error_code LoggingFileSystem::ReadFile(const Path& path, std::size_t maxByt
   const std::error_code ec = target().ReadFile(path, maxBytes, out);
   if (IsDeviceVersionFileName(path.filename().string())) {
     if (ec) {
-      log_.Notice("device version file " + path.string() + ": " + Result(ec));
+      log_.Notice(logev::DeviceVersionFileUnread{path.string(), logev::FailureOf(ec)}.Format());
     } else {
-      log_.Event("device version file " + path.string() + " (" + std::to_string(out.size()) +
-                 " bytes): \"" + out + "\"");
+      log_.Event(logev::DeviceVersionFileRead{path.string(), out}.Format());
     }
   } else if (ec) {
-    log_.Notice("read " + path.string() + ": " + Result(ec));
+    log_.Notice(logev::ReadFailed{path.string(), logev::FailureOf(ec)}.Format());
   }
   return ec;
 }
@@ -137,7 +128,7 @@ class LoggingFileReader final : public FileReader {
       : target_(std::move(target)), path_(std::move(path)), log_(log) {}
   std::error_code Next(std::string_view& chunk) override {
     const std::error_code ec = target_->Next(chunk);
-    if (ec) log_.Notice("read " + path_ + ": " + Result(ec));
+    if (ec) log_.Notice(logev::ReadFailed{path_, logev::FailureOf(ec)}.Format());
     return ec;
   }
 
@@ -153,7 +144,7 @@ std::error_code LoggingFileSystem::OpenForReading(const Path& path, ReadSource s
                                                   std::unique_ptr<FileReader>& reader) {
   const std::error_code ec = target().OpenForReading(path, source, reader);
   if (ec) {
-    log_.Notice("open " + path.string() + " for reading: " + Result(ec));
+    log_.Notice(logev::OpenFailed{path.string(), logev::FailureOf(ec)}.Format());
   } else if (reader) {
     reader = std::make_unique<LoggingFileReader>(std::move(reader), path.string(), log_);
   }
@@ -164,26 +155,25 @@ std::error_code LoggingFileSystem::WriteFile(const Path& path, std::string_view 
   const std::error_code ec = target().WriteFile(path, data);
   const std::string name = path.filename().string();
   if (IsDeviceMarkerName(name)) {
-    log_.Notice("marker " + path.string() + " written: " + Result(ec));
+    log_.Notice(logev::MarkerWritten{path.string(), logev::FailureOf(ec)}.Format());
   } else if (name == kProgramMarkerName) {
-    log_.Notice("program marker " + path.string() + " written: " + Result(ec));
+    log_.Notice(logev::ProgramMarkerWritten{path.string(), logev::FailureOf(ec)}.Format());
   } else {
-    log_.Event("write " + path.string() + " (" + std::to_string(data.size()) +
-               " bytes): " + Result(ec));
+    log_.Event(logev::FileWritten{path.string(), data.size(), logev::FailureOf(ec)}.Format());
   }
   return ec;
 }
 
 std::error_code LoggingFileSystem::FlushFile(const Path& path) {
   const std::error_code ec = target().FlushFile(path);
-  const std::string text = "flush " + path.string() + ": " + Result(ec);
+  const std::string text = logev::FileFlushed{path.string(), logev::FailureOf(ec)}.Format();
   ec ? log_.Notice(text) : log_.Event(text);
   return ec;
 }
 
 std::error_code LoggingFileSystem::SyncFileSystem(const Path& path) {
   const std::error_code ec = target().SyncFileSystem(path);
-  const std::string text = "flush the file system of " + path.string() + ": " + Result(ec);
+  const std::string text = logev::FileSystemFlushed{path.string(), logev::FailureOf(ec)}.Format();
   ec ? log_.Notice(text) : log_.Event(text);
   return ec;
 }
@@ -234,7 +224,7 @@ void LogPackageEntries(FileSystem& fs, const std::string& packageDir, EventLog& 
     } else {
       what = "neither a file nor a folder";
     }
-    log.Event(std::string("package entry ") + name + ": " + what);
+    log.Event(logev::PackageEntry{name, what}.Format());
   }
 }
 
@@ -271,31 +261,28 @@ DriveChoice DescribeDriveChoice(const std::vector<Volume>& volumes) {
   bool chosen = false;
   std::size_t others = 0;
   for (const Volume& volume : volumes) {
-    std::string verdict;
+    logev::VolumeVerdict verdict = logev::VolumeVerdict::kDeviceDrive;
     if (!volume.removable) {
-      verdict = "passed over: not removable";
+      verdict = logev::VolumeVerdict::kNotRemovable;
     } else if (!volume.label) {
-      verdict = "passed over: no label";
+      verdict = logev::VolumeVerdict::kNoLabel;
     } else if (!IsDeviceLabel(volume.label)) {
-      verdict = "passed over: label is not VANTEL3 or VO3";
+      verdict = logev::VolumeVerdict::kNotDeviceLabel;
     } else if (chosen) {
-      verdict = "passed over: an earlier volume is the device drive";
+      verdict = logev::VolumeVerdict::kEarlierDevice;
     } else {
-      verdict = "device drive";
       chosen = true;
       choice.deviceRoot = volume.root;
     }
     // The owner's other disks and shares are none of support's business: only a count.
     if (CouldBeDeviceVolume(volume)) {
-      choice.lines.push_back("volume " + DescribeVolume(volume) + ": " + verdict);
+      choice.lines.push_back(
+          logev::VolumeJudged{volume.root, volume.removable, volume.label, verdict}.Format());
     } else {
       ++others;
     }
   }
-  if (others > 0) {
-    choice.lines.push_back(std::to_string(others) + " other volume" + (others == 1 ? "" : "s") +
-                           ": passed over: not removable, not labelled as the device");
-  }
+  if (others > 0) choice.lines.push_back(logev::OtherVolumesCounted{others}.Format());
   return choice;
 }
 
@@ -304,31 +291,30 @@ std::vector<Volume> LoggingVolumeSource::ListVolumes() {
   if (listed_ && SameVolumes(volumes, last_)) return volumes;
   listed_ = true;
   const DriveChoice choice = DescribeDriveChoice(volumes);
-  log_.Event("volume list changed: " + std::to_string(volumes.size()) + " volumes, device drive " +
-             (choice.deviceRoot.empty() ? std::string("none") : choice.deviceRoot));
+  log_.Event(logev::VolumeListChanged{volumes.size(), choice.deviceRoot}.Format());
   for (const std::string& line : choice.lines) log_.Event(line);
   last_ = std::move(volumes);
   return last_;
 }
 
 void LoggingStepUi::ShowOnly(ViewId view) {
-  log_.Event(std::string("view ") + ViewName(view));
+  log_.Event(logev::ViewShown{view}.Format());
   target().ShowOnly(view);
 }
 
 void LoggingStepUi::SetMessage(ViewId view, const std::string& text) {
-  log_.Event(std::string("text ") + ViewName(view) + ": " + text);
+  log_.Event(logev::TextShown{view, text}.Format());
   target().SetMessage(view, text);
 }
 
 void LoggingStepUi::SetNextButtonVisible(bool visible) {
-  log_.Event(visible ? "Next button shown" : "Next button hidden");
+  log_.Event(logev::NextButtonShown{visible}.Format());
   target().SetNextButtonVisible(visible);
 }
 
 void LoggingStepUi::SetProgress(ViewId view, int percent) {
   if (percent != lastProgress_ || view != lastProgressView_) {
-    log_.Event(std::string("progress ") + ViewName(view) + ": " + std::to_string(percent));
+    log_.Event(logev::ProgressShown{view, percent}.Format());
     lastProgress_ = percent;
     lastProgressView_ = view;
   }
@@ -336,16 +322,13 @@ void LoggingStepUi::SetProgress(ViewId view, int percent) {
 }
 
 void LoggingStepUi::ShowFailureMessage(const std::string& message) {
-  log_.Notice("message box: " + message);
+  log_.Notice(logev::MessageBoxShown{message}.Format());
   target().ShowFailureMessage(message);
-  log_.Event("message box closed");
+  log_.Event(logev::MessageBoxClosed{}.Format());
 }
 
 void LoggingStepUi::ArmEndButton(const std::string& caption, EndAction action) {
-  const char* what = action == EndAction::kRetry   ? "Retry"
-                     : action == EndAction::kClose ? "Exit"
-                                                   : "none";
-  log_.Notice("end button: \"" + caption + "\" (" + what + ")");
+  log_.Notice(logev::EndButtonArmed{caption, action}.Format());
   target().ArmEndButton(caption, action);
 }
 

@@ -6,14 +6,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "workflow/log_events.h"
+
 namespace vantel3 {
 
 namespace {
 
 constexpr std::string_view kSuffix = ".log";
-constexpr std::string_view kFullText =
-    "log full: ordinary events from here on are left out; message boxes, step ends and the end "
-    "are still written";
 
 struct UtcParts {
   int year;
@@ -238,7 +237,7 @@ void RunLog::Write(std::string_view text, bool notice) {
   if (written_ + line.size() > room) {
     if (notice || fullNoted_) return;
     fullNoted_ = true;
-    line = stamp + std::string(kFullText) + "\n";
+    line = stamp + logev::LogFull{}.Format() + "\n";
     if (written_ + line.size() > limits_.capBytes) return;
   }
   if (!file_.Append(line)) {

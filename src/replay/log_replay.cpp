@@ -1,15 +1,17 @@
 #include "replay/log_replay.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <variant>
 
 #include "dfu/dfu_binding.h"
 #include "formats/device_version_file.h"
+#include "formats/quoted_value.h"
 #include "replay/scenario_document.h"
+#include "workflow/log_events.h"
 #include "workflow/transfer_tables.h"
 
 namespace vantel3 {
@@ -28,20 +30,9 @@ bool IsSeparator(char c) {
   return c == '/' || c == '\\';
 }
 
-// The number right after `prefix` in `text`, if there is one.
-std::optional<long long> NumberAfter(std::string_view text, std::string_view prefix) {
-  const std::size_t at = text.find(prefix);
-  if (at == std::string_view::npos) return std::nullopt;
-  const std::string rest(text.substr(at + prefix.size()));
-  char* end = nullptr;
-  const long long value = std::strtoll(rest.c_str(), &end, 10);
-  if (end == rest.c_str()) return std::nullopt;
-  return value;
-}
-
-// The error after "FAILED: " in a logged line: its name ("io_error (Input/output error)"), or,
-// in a log written before errors were named, the system's text. False when it is neither an
-// error the scenario format can give nor such a text.
+// The error of a failed operation as its event gives it: its name ("io_error (Input/output
+// error)"), or, in a log written before errors were named, the system's text. False when it
+// is neither an error the scenario format can give nor such a text.
 bool LoggedError(const std::string& logged, std::error_code& error) {
   const std::size_t paren = logged.find(" (");
   if (ScenarioErrorFromName(logged.substr(0, paren), error)) return true;
@@ -54,60 +45,15 @@ std::string FileName(std::string_view path) {
   return std::string(path.substr(at));
 }
 
-// The value of `key` in a one-line version file ("\"bt\":\"...\"").
-std::optional<std::string> JsonValue(const std::string& text, const std::string& key) {
-  const std::string start = "\"" + key + "\":\"";
-  const std::size_t at = text.find(start);
-  if (at == std::string::npos) return std::nullopt;
-  const std::size_t end = text.find('"', at + start.size());
-  if (end == std::string::npos) return std::nullopt;
-  return text.substr(at + start.size(), end - at - start.size());
+// Sets `field` to the version file's value of `quotedKey` when the file has one.
+void TakeValue(std::string_view content, std::string_view quotedKey, std::string& field) {
+  if (const std::optional<std::string_view> value = FindQuotedValue(content, quotedKey)) {
+    field = std::string(*value);
+  }
 }
 
-struct ListedVolume {
-  std::string root;
-  bool removable = false;
-  std::optional<std::string> label;
-  bool device = false;
-};
-
-// "volume ROOT removable|fixed \"LABEL\"|(no label): verdict".
-std::optional<ListedVolume> ParseVolume(std::string_view text) {
-  if (!StartsWith(text, "volume ")) return std::nullopt;
-  text.remove_prefix(7);
-  ListedVolume v;
-  std::size_t kind = std::string_view::npos;
-  for (std::string_view word : {std::string_view(" removable "), std::string_view(" fixed ")}) {
-    const std::size_t at = text.find(word);
-    if (at != std::string_view::npos && at < kind) {
-      kind = at;
-      v.removable = word == " removable ";
-    }
-  }
-  if (kind == std::string_view::npos) return std::nullopt;
-  v.root = std::string(text.substr(0, kind));
-  std::string_view rest = text.substr(kind + (v.removable ? 11 : 7));
-  // The verdicts of the drive search; a label may hold ": " itself.
-  bool known = false;
-  for (std::string_view verdict :
-       {"device drive", "passed over: not removable", "passed over: no label",
-        "passed over: label is not VANTEL3 or VO3",
-        "passed over: an earlier volume is the device drive"}) {
-    if (rest.size() > verdict.size() + 2 && EndsWith(rest, verdict) &&
-        rest.substr(rest.size() - verdict.size() - 2, 2) == ": ") {
-      v.device = verdict == "device drive";
-      rest = rest.substr(0, rest.size() - verdict.size() - 2);
-      known = true;
-      break;
-    }
-  }
-  if (!known) return std::nullopt;
-  if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') {
-    v.label = std::string(rest.substr(1, rest.size() - 2));
-  } else if (rest != "(no label)") {
-    return std::nullopt;
-  }
-  return v;
+bool IsGone(const std::error_code& error) {
+  return error == std::errc::no_such_file_or_directory || error == std::errc::no_such_device;
 }
 
 // A name the simulator can make a folder of (it names the mount point) on every system, as
@@ -153,6 +99,8 @@ std::string PatternOnDrive(const std::string& path, const std::vector<std::strin
 // What is wrong with the run, kept per kind and path so that repeats become counts.
 using FaultKey = std::tuple<std::string, std::string, std::string>;  // op, pattern, error
 
+// Reads the events one by one into the scenario: each line becomes one typed event, and each
+// kind the scenario learns from has its handler below; the others say nothing to a replay.
 class Replayer {
  public:
   Replayer(Scenario& s, std::vector<std::string>& notes) : s_(s), notes_(notes) {}
@@ -163,13 +111,45 @@ class Replayer {
   bool libraryNotBound = false;
 
  private:
+  // The session and its runs.
+  void On(uint32_t ms, const logev::RunStarted& e);
+  void On(uint32_t ms, const logev::LibraryNotBound& e);
+  void On(uint32_t ms, const logev::LibraryMissing& e);
+  void On(uint32_t ms, const logev::PackageEntry& e);
+  void On(uint32_t ms, const logev::PackageRead& e);
+  void On(uint32_t ms, const logev::EndAnswered& e);
+  void On(uint32_t ms, const logev::MessageBoxShown& e);
+  void On(uint32_t ms, const logev::ExitStatus& e);
+  // The device: its drives and its version files.
+  void On(uint32_t ms, const logev::VolumeListChanged& e);
+  void On(uint32_t ms, const logev::VolumeJudged& e);
+  void On(uint32_t ms, const logev::FirstGenerationVersionFileFound& e);
+  void On(uint32_t ms, const logev::DeviceVersionFileRead& e);
+  void On(uint32_t ms, const logev::DeviceDescribed& e);
+  // Markers, and the waits for the device's answers to them.
+  void On(uint32_t ms, const logev::ProgramMarkerWritten& e);
+  void On(uint32_t ms, const logev::FileRemoved& e);
+  void On(uint32_t ms, const logev::MarkerWritten& e);
+  void On(uint32_t ms, const logev::WaitStarted& e);
+  void On(uint32_t ms, const logev::WaitEnded& e);
+  // The library's answers.
+  void On(uint32_t ms, const logev::LibraryAnswered& e);
+  // Copies, folders, renames and read-backs that went wrong.
+  void On(uint32_t ms, const logev::Copied& e);
+  void On(uint32_t ms, const logev::FolderCreated& e);
+  void On(uint32_t ms, const logev::Renamed& e);
+  void On(uint32_t ms, const logev::ReadBack& e);
+  template <typename Other>
+  void On(uint32_t, const Other&) {}
+
   void Note(const std::string& line) {
     if (std::find(notes_.begin(), notes_.end(), line) == notes_.end()) notes_.push_back(line);
   }
   void VolumeListEnds();
+  void DriveVanished(uint32_t copies);
   // How long before it was seen something may have happened: since the wait's poll before,
   // or since the wait began when it was seen at the first look.
-  uint32_t SeenWithin(uint32_t waited) const { return std::min(waited, waitPollMs_); }
+  uint32_t SeenWithin(uint32_t waited) const { return std::min(waited, wait_.pollMs); }
   // When it most likely happened: in the middle of that span. A replay that puts it there
   // lands between the same two looks on any clock, the virtual one included.
   uint32_t SeenAround(uint32_t ms, long long waited) const {
@@ -177,423 +157,410 @@ class Replayer {
     return ms - std::min(ms, span / 2);
   }
   static uint32_t Delay(uint32_t at, uint32_t since) { return at > since ? at - since : 0; }
+  // The first value seen for a scenario field wins; later runs only repeat it.
   template <typename T>
-  void SetOnce(std::optional<T>& field, std::optional<T> value, bool& done) {
+  static void SetOnce(std::optional<T>& field, std::optional<T> value, bool& done) {
     if (done) return;
     field = value;
     done = true;
   }
+  // The device drive the copies go to now.
+  std::string CurrentDrive() const {
+    return run_.sd1Open ? drives_.sd1Root : (drives_.roots.empty() ? "" : drives_.roots.front());
+  }
 
   Scenario& s_;
   std::vector<std::string>& notes_;
-  int run_ = 0;
-  uint32_t waitStartMs_ = 0;
-  uint32_t waitPollMs_ = 0;
+
+  // The run under way: which of the device's stages it reached.
+  struct Run {
+    int number = 0;
+    bool sd0Marked = false, sd1Open = false, sd1Marked = false, restarted = false;
+    int copiesOnDrive = 0;
+  } run_;
+
+  // The wait under way.
+  struct Wait {
+    uint32_t startMs = 0;
+    uint32_t pollMs = 0;
+  } wait_;
 
   // The volume list being read, and what the lists so far showed.
-  bool inList_ = false;
-  uint32_t listMs_ = 0;
-  std::vector<ListedVolume> list_;
-  bool sawFirstList_ = false;
-  std::vector<ListedVolume> firstList_;
-  std::string currentDrive_;
-  std::vector<std::string> deviceRoots_;
-  std::optional<uint32_t> sd0SeenMs_;
+  struct Drives {
+    bool inList = false;
+    uint32_t listMs = 0;
+    std::string listDrive;  // the device drive the list being read names
+    std::vector<logev::VolumeJudged> list;
+    std::optional<std::vector<logev::VolumeJudged>> firstList;
+    std::vector<std::string> roots;  // every device drive, SD0's first
+    std::optional<uint32_t> sd0SeenMs;
+    std::string sd1Root;
+  } drives_;
 
-  bool versionRead_ = false;
-  bool firstGeneration_ = false;
-  bool gen2AfterRestart_ = false;
+  // The device's version files as read.
+  struct Version {
+    bool read = false;
+    bool firstGeneration = false;
+    bool gen2AfterRestart = false;
+  } version_;
 
-  // Times of the run under way, for the delays of the device's reactions.
-  uint32_t updateGoMs_ = 0, goneMs_ = 0, sd0MarkerMs_ = 0, sd0ClosedMs_ = 0, sd1OpenedMs_ = 0,
-           sd1MarkerMs_ = 0, upgradeMs_ = 0;
-  bool sd0Marked_ = false, sd1Open_ = false, sd1Marked_ = false, restarted_ = false;
-  bool restartSet_ = false, rebootSet_ = false, sd0CloseSet_ = false, sd1OpenSet_ = false,
-       sd1WritableSet_ = false, dfuSet_ = false, nextSet_ = false, rateSet_ = false;
-  std::string sd1Root_;
-  int copiesOnDrive_ = 0;
+  // When the device's stages were reached in the run under way, for the delays of its
+  // reactions.
+  struct Times {
+    uint32_t updateGo = 0, gone = 0, sd0Marker = 0, sd0Closed = 0, sd1Opened = 0, sd1Marker = 0,
+             upgrade = 0;
+  } at_;
+
+  // The scenario's fields already taken from an earlier run.
+  struct Taken {
+    bool restart = false, reboot = false, sd0Close = false, sd1Open = false, sd1Writable = false,
+         dfu = false, next = false, rate = false;
+  } taken_;
 
   // The library's progress answers of the first upgrade.
-  std::vector<std::pair<long long, long long>> progress_;  // raw value, percent
-  bool progressDone_ = false;
-  bool resultOk_ = false;
+  struct Upgrade {
+    std::vector<std::pair<long long, long long>> progress;  // raw value, percent
+    bool progressDone = false;
+    bool resultOk = false;
+  } upgrade_;
 
-  std::map<FaultKey, uint32_t> faults_;
-  std::map<std::pair<std::string, uint32_t>, uint32_t> corruptions_;
-  bool vanished_ = false;
-  bool faBinWritten_ = false;
+  // The faults the log shows.
+  struct Faults {
+    std::map<FaultKey, uint32_t> files;
+    std::map<std::pair<std::string, uint32_t>, uint32_t> corruptions;
+    bool vanished = false;
+    bool faBinWritten = false;
+  } faults_;
 };
 
-void Replayer::VolumeListEnds() {
-  if (!inList_) return;
-  inList_ = false;
-  if (!sawFirstList_ && !list_.empty()) {
-    sawFirstList_ = true;
-    firstList_ = list_;
+void Replayer::Event(uint32_t ms, const std::string& text) {
+  const std::optional<logev::LogEvent> event = logev::ParseLogEvent(text);
+  // A volume list is its "volume ..." lines right after the change.
+  if (drives_.inList && !(event && std::holds_alternative<logev::VolumeJudged>(*event))) {
+    VolumeListEnds();
   }
-  for (const ListedVolume& v : list_) {
-    if (!v.device) continue;
-    if (std::find(deviceRoots_.begin(), deviceRoots_.end(), v.root) == deviceRoots_.end()) {
-      deviceRoots_.push_back(v.root);
-    }
-    if (deviceRoots_.size() == 1 || v.root == deviceRoots_.front()) {
-      if (!sd0SeenMs_) {
-        sd0SeenMs_ = SeenAround(listMs_, listMs_ - std::min(listMs_, waitStartMs_));
-        s_.device.label = v.label.value_or("");
-        s_.device.removable = v.removable;
-      }
+  if (event) std::visit([&](const auto& e) { On(ms, e); }, *event);
+}
+
+void Replayer::VolumeListEnds() {
+  if (!drives_.inList) return;
+  drives_.inList = false;
+  if (!drives_.firstList && !drives_.list.empty()) drives_.firstList = drives_.list;
+  for (const logev::VolumeJudged& v : drives_.list) {
+    if (v.verdict != logev::VolumeVerdict::kDeviceDrive) continue;
+    std::vector<std::string>& roots = drives_.roots;
+    if (std::find(roots.begin(), roots.end(), v.root) == roots.end()) roots.push_back(v.root);
+    if ((roots.size() == 1 || v.root == roots.front()) && !drives_.sd0SeenMs) {
+      drives_.sd0SeenMs =
+          SeenAround(drives_.listMs, drives_.listMs - std::min(drives_.listMs, wait_.startMs));
+      s_.device.label = v.label.value_or("");
+      s_.device.removable = v.removable;
     }
   }
 }
 
-void Replayer::Event(uint32_t ms, const std::string& text) {
-  if (inList_ && !StartsWith(text, "volume ")) VolumeListEnds();
+void Replayer::On(uint32_t ms, const logev::VolumeListChanged& e) {
+  drives_.inList = true;
+  drives_.listMs = ms;
+  drives_.list.clear();
+  drives_.listDrive = e.deviceRoot;
+}
 
-  if (StartsWith(text, "volume list changed: ")) {
-    inList_ = true;
-    listMs_ = ms;
-    list_.clear();
-    const std::size_t at = text.find(", device drive ");
-    currentDrive_ = at == std::string::npos ? "" : text.substr(at + 15);
-    if (currentDrive_ == "none") currentDrive_.clear();
-    return;
-  }
-  if (inList_) {
-    if (std::optional<ListedVolume> v = ParseVolume(text)) list_.push_back(*v);
-    return;
-  }
+void Replayer::On(uint32_t, const logev::VolumeJudged& e) {
+  if (drives_.inList) drives_.list.push_back(e);
+}
 
-  if (StartsWith(text, "run ") && EndsWith(text, " started")) {
-    sawRun = true;
-    ++run_;
-    sd0Marked_ = sd1Open_ = sd1Marked_ = restarted_ = false;
-    copiesOnDrive_ = 0;
-    return;
+void Replayer::On(uint32_t, const logev::RunStarted&) {
+  sawRun = true;
+  ++run_.number;
+  run_.sd0Marked = run_.sd1Open = run_.sd1Marked = run_.restarted = false;
+  run_.copiesOnDrive = 0;
+}
+
+void Replayer::On(uint32_t, const logev::LibraryNotBound&) {
+  libraryNotBound = true;
+  s_.package.omit.insert("libhiddfu.so");
+}
+
+// A Linux run that went on without the package's library: the replay leaves it out too.
+void Replayer::On(uint32_t, const logev::LibraryMissing&) {
+  s_.package.omit.insert("libhiddfu.so");
+}
+
+// The package as the run found it: an entry it lacked is left out of the replay's too.
+void Replayer::On(uint32_t, const logev::PackageEntry& e) {
+  if (!e.missing()) return;
+  const std::string name =
+      e.name == kDfuLibraryFileName ? "libhiddfu.so" : e.name;  // the scenario's name
+  for (const char* entry : kPackageEntryNames) {
+    if (name == entry) s_.package.omit.insert(name);
   }
-  if (StartsWith(text, "library ") && EndsWith(text, " could not be bound")) {
-    libraryNotBound = true;
-    s_.package.omit.insert("libhiddfu.so");
-    return;
-  }
-  // A Linux run that went on without the package's library: the replay leaves it out too.
-  if (StartsWith(text, "library ") &&
-      EndsWith(text, std::string(" missing: ") + kRunsWithoutLibraryNote)) {
-    s_.package.omit.insert("libhiddfu.so");
-    return;
-  }
-  if (StartsWith(text, "package entry ") && EndsWith(text, ": missing")) {
-    // The package as the run found it: an entry it lacked is left out of the replay's too.
-    std::string name = text.substr(14, text.size() - 14 - 9);
-    if (name == kDfuLibraryFileName) name = "libhiddfu.so";  // the scenario's name for it
-    for (const char* entry : kPackageEntryNames) {
-      if (name == entry) s_.package.omit.insert(name);
-    }
-    return;
-  }
-  if (StartsWith(text, "package ")) {
-    const std::size_t t = text.find(": target version \"");
-    const std::size_t b = text.find("\", Bluetooth version \"");
-    if (t != std::string::npos && b != std::string::npos && EndsWith(text, "\"")) {
-      s_.package.targetVersion = text.substr(t + 18, b - t - 18);
-      s_.package.btVersion = text.substr(b + 22, text.size() - b - 23);
-    }
-    return;
-  }
-  if (StartsWith(text, "wait ended: Next: ")) {
-    if (!nextSet_) {
-      nextSet_ = true;
-      const std::optional<long long> after = NumberAfter(text, "condition met after ");
-      s_.user.nextAfterMs = std::nullopt;
-      if (after) {
-        const uint32_t waited = static_cast<uint32_t>(std::clamp<long long>(*after, 0, UINT32_MAX));
-        s_.user.nextAfterMs = waited - SeenWithin(waited) / 2;
-      }
-    }
-    return;
-  }
-  if (text == "Retry" || text == "Exit") {
-    s_.user.endAnswers.resize(std::max<std::size_t>(run_, 1), EndAnswer::kExit);
-    s_.user.endAnswers[std::max(run_, 1) - 1] = text == "Retry" ? EndAnswer::kRetry : EndAnswer::kExit;
-    return;
-  }
-  if (StartsWith(text, "message box: ")) {
-    s_.expect.messages.push_back(text.substr(13));
-    return;
-  }
-  if (StartsWith(text, "exit status ")) {
-    const long long status = std::atoll(text.c_str() + 12);
-    s_.expect.end = status == 0   ? ExpectedEnd::kSuccess
-                    : status == 1 ? ExpectedEnd::kFailure
+}
+
+void Replayer::On(uint32_t, const logev::PackageRead& e) {
+  // Without a version file the run used the defaults: the scenario's package keeps its own.
+  if (!e.versionFileFound) return;
+  s_.package.targetVersion = e.targetVersion;
+  s_.package.btVersion = e.btVersion;
+}
+
+void Replayer::On(uint32_t, const logev::EndAnswered& e) {
+  const int run = std::max(run_.number, 1);
+  s_.user.endAnswers.resize(static_cast<std::size_t>(run), EndAnswer::kExit);
+  s_.user.endAnswers[run - 1] = e.retry ? EndAnswer::kRetry : EndAnswer::kExit;
+}
+
+void Replayer::On(uint32_t, const logev::MessageBoxShown& e) {
+  s_.expect.messages.push_back(e.message);
+}
+
+void Replayer::On(uint32_t, const logev::ExitStatus& e) {
+  s_.expect.end = e.status == 0   ? ExpectedEnd::kSuccess
+                  : e.status == 1 ? ExpectedEnd::kFailure
                                   : ExpectedEnd::kLibraryNotBound;
-    return;
-  }
+}
 
-  // The device's version files.
-  if (StartsWith(text, "device first-generation version file ") && EndsWith(text, " found")) {
-    if (!versionRead_) {
-      versionRead_ = true;
-      firstGeneration_ = true;
-      s_.device.versionFile = FileName(text.substr(37, text.size() - 37 - 6));
-    }
-    return;
-  }
-  if (StartsWith(text, "device version file ") && text.find(" bytes): \"") != std::string::npos &&
-      EndsWith(text, "\"")) {
-    const std::size_t open = text.find(" bytes): \"");
-    const std::size_t paren = text.rfind(" (", open);
-    const std::string path = text.substr(20, paren - 20);
-    const std::string content = text.substr(open + 10, text.size() - open - 11);
-    if (!versionRead_) {
-      // The file as the device had it before the program changed anything.
-      versionRead_ = true;
-      s_.device.versionFile = FileName(path);
-      s_.device.versionText = content;
-      if (auto fw = JsonValue(content, "fw")) s_.device.fw = *fw;
-      if (auto bt = JsonValue(content, "bt")) s_.device.bt = *bt;
-      if (auto df = JsonValue(content, "df")) s_.device.df = *df;
-    } else if (firstGeneration_ && !gen2AfterRestart_) {
-      // A first-generation device's new file after its restart: its own Bluetooth and "df".
-      gen2AfterRestart_ = true;
-      if (auto bt = JsonValue(content, "bt")) s_.device.bt = *bt;
-      if (auto df = JsonValue(content, "df")) s_.device.df = *df;
-    }
-    return;
-  }
-  if (StartsWith(text, "device ") && text.find(": model ") != std::string::npos) {
-    if (text.find("generation 0,") != std::string::npos && !versionRead_) {
-      versionRead_ = true;
-      s_.device.versionFile.clear();
-    }
-    if (restarted_ && text.find("generation 1,") != std::string::npos) {
-      s_.faults.staysFirstGeneration = true;
-    }
-    return;
-  }
+void Replayer::On(uint32_t, const logev::FirstGenerationVersionFileFound& e) {
+  if (version_.read) return;
+  version_.read = true;
+  version_.firstGeneration = true;
+  s_.device.versionFile = FileName(e.path);
+}
 
-  // The program folder's "fa.bin", there before the program wrote one.
-  if (StartsWith(text, "program marker ")) {
-    faBinWritten_ = true;
-    return;
+void Replayer::On(uint32_t, const logev::DeviceVersionFileRead& e) {
+  if (!version_.read) {
+    // The file as the device had it before the program changed anything.
+    version_.read = true;
+    s_.device.versionFile = FileName(e.path);
+    s_.device.versionText = e.content;
+    TakeValue(e.content, "\"fw\"", s_.device.fw);
+    TakeValue(e.content, "\"bt\"", s_.device.bt);
+    TakeValue(e.content, "\"df\"", s_.device.df);
+  } else if (version_.firstGeneration && !version_.gen2AfterRestart) {
+    // A first-generation device's new file after its restart: its own Bluetooth and "df".
+    version_.gen2AfterRestart = true;
+    TakeValue(e.content, "\"bt\"", s_.device.bt);
+    TakeValue(e.content, "\"df\"", s_.device.df);
   }
-  if (StartsWith(text, "remove ") && EndsWith(text, "fa.bin: ok") && !faBinWritten_) {
+}
+
+void Replayer::On(uint32_t, const logev::DeviceDescribed& e) {
+  if (e.generation == 0 && !version_.read) {
+    version_.read = true;
+    s_.device.versionFile.clear();
+  }
+  if (run_.restarted && e.generation == 1) s_.faults.staysFirstGeneration = true;
+}
+
+// The program folder's "fa.bin", there before the program wrote one.
+void Replayer::On(uint32_t, const logev::ProgramMarkerWritten&) {
+  faults_.faBinWritten = true;
+}
+
+void Replayer::On(uint32_t, const logev::FileRemoved& e) {
+  if (e.failure.empty() && EndsWith(e.path, "fa.bin") && !faults_.faBinWritten) {
     s_.program.faBinPresent = true;
-    return;
   }
+}
 
-  // Markers and the waits for the device's answers to them.
-  if (StartsWith(text, "marker ") && EndsWith(text, " written: ok")) {
-    const std::string path = text.substr(7, text.size() - 7 - 12);
-    const std::string name = FileName(path);
-    if (name == "update_go") {
-      updateGoMs_ = ms;
-    } else if (name == "files_cp_ok_pc") {
-      if (!sd1Open_) {
-        sd0Marked_ = true;
-        sd0MarkerMs_ = ms;
-      } else {
-        sd1Marked_ = true;
-        sd1MarkerMs_ = ms;
-      }
+void Replayer::On(uint32_t ms, const logev::MarkerWritten& e) {
+  if (!e.failure.empty()) return;
+  const std::string name = FileName(e.path);
+  if (name == "update_go") {
+    at_.updateGo = ms;
+  } else if (name == "files_cp_ok_pc") {
+    if (!run_.sd1Open) {
+      run_.sd0Marked = true;
+      at_.sd0Marker = ms;
+    } else {
+      run_.sd1Marked = true;
+      at_.sd1Marker = ms;
+    }
+  }
+}
+
+void Replayer::On(uint32_t ms, const logev::WaitStarted& e) {
+  wait_.startMs = ms;
+  wait_.pollMs = std::min<uint32_t>(e.pollMs, 600000);
+}
+
+void Replayer::On(uint32_t ms, const logev::WaitEnded& e) {
+  if (e.what == "Next") {
+    // The user's Next: when the user most likely pressed it.
+    if (!taken_.next) {
+      taken_.next = true;
+      s_.user.nextAfterMs = std::nullopt;
+      if (e.met) s_.user.nextAfterMs = e.afterMs - SeenWithin(e.afterMs) / 2;
     }
     return;
   }
-  if (StartsWith(text, "wait started: ")) {
-    waitStartMs_ = ms;
-    waitPollMs_ = static_cast<uint32_t>(std::clamp<long long>(NumberAfter(text, ", poll ").value_or(0), 0, 600000));
-    return;
-  }
-  if (StartsWith(text, "wait ended: ")) {
-    const bool met = text.find(": condition met after ") != std::string::npos;
-    const std::string what = text.substr(12, text.find(": ", 12) - 12);
-    const uint32_t at = met ? SeenAround(ms, NumberAfter(text, "condition met after ").value_or(0)) : ms;
-    if (what == "device drive gone") {
-      if (met) goneMs_ = at;
-      SetOnce(s_.timing.restartDelayMs,
-              met ? std::optional<uint32_t>(Delay(at, updateGoMs_)) : std::nullopt, restartSet_);
-    } else if (what == "device drive back") {
-      if (met) {
-        restarted_ = true;
-        if (!rebootSet_) s_.timing.rebootDelayMs = Delay(at, goneMs_);
-        rebootSet_ = true;
-      } else {
-        Note("the device never came back after its restart; the scenario's device does after " +
-             std::to_string(s_.timing.rebootDelayMs) + " ms");
-      }
-    } else if (what == "SD0 closed" && sd0Marked_) {
-      sd0ClosedMs_ = at;
-      SetOnce(s_.timing.sd0CloseDelayMs,
-              met ? std::optional<uint32_t>(Delay(at, sd0MarkerMs_)) : std::nullopt, sd0CloseSet_);
-    } else if (what == "SD1 opened") {
-      if (met) {
-        sd1Open_ = true;
-        sd1OpenedMs_ = at;
-        copiesOnDrive_ = 0;
-        if (sd1Root_.empty()) {
-          sd1Root_ = currentDrive_;
-          if (std::find(deviceRoots_.begin(), deviceRoots_.end(), sd1Root_) == deviceRoots_.end()) {
-            deviceRoots_.push_back(sd1Root_);
-          }
-          if (!deviceRoots_.empty() && sd1Root_ == deviceRoots_.front()) s_.device.sameRoot = true;
-          for (const ListedVolume& v : list_) {
-            if (v.root == sd1Root_ && v.label && *v.label != s_.device.label) s_.device.sd1Label = v.label;
+  const uint32_t at = e.met ? SeenAround(ms, e.afterMs) : ms;
+  const auto delay = [&](uint32_t since) {
+    return e.met ? std::optional<uint32_t>(Delay(at, since)) : std::nullopt;
+  };
+  if (e.what == "device drive gone") {
+    if (e.met) at_.gone = at;
+    SetOnce(s_.timing.restartDelayMs, delay(at_.updateGo), taken_.restart);
+  } else if (e.what == "device drive back") {
+    if (e.met) {
+      run_.restarted = true;
+      if (!taken_.reboot) s_.timing.rebootDelayMs = Delay(at, at_.gone);
+      taken_.reboot = true;
+    } else {
+      Note("the device never came back after its restart; the scenario's device does after " +
+           std::to_string(s_.timing.rebootDelayMs) + " ms");
+    }
+  } else if (e.what == "SD0 closed" && run_.sd0Marked) {
+    at_.sd0Closed = at;
+    SetOnce(s_.timing.sd0CloseDelayMs, delay(at_.sd0Marker), taken_.sd0Close);
+  } else if (e.what == "SD1 opened") {
+    if (e.met) {
+      run_.sd1Open = true;
+      at_.sd1Opened = at;
+      run_.copiesOnDrive = 0;
+      if (drives_.sd1Root.empty()) {
+        drives_.sd1Root = drives_.listDrive;
+        std::vector<std::string>& roots = drives_.roots;
+        if (std::find(roots.begin(), roots.end(), drives_.sd1Root) == roots.end()) {
+          roots.push_back(drives_.sd1Root);
+        }
+        if (drives_.sd1Root == roots.front()) s_.device.sameRoot = true;
+        for (const logev::VolumeJudged& v : drives_.list) {
+          if (v.root == drives_.sd1Root && v.label && *v.label != s_.device.label) {
+            s_.device.sd1Label = v.label;
           }
         }
       }
-      SetOnce(s_.timing.sd1OpenDelayMs,
-              met ? std::optional<uint32_t>(Delay(at, sd0ClosedMs_)) : std::nullopt, sd1OpenSet_);
-    } else if (what == "SD1 writable") {
-      SetOnce(s_.timing.sd1WritableDelayMs,
-              met ? std::optional<uint32_t>(Delay(at, sd1OpenedMs_)) : std::nullopt,
-              sd1WritableSet_);
-    } else if (what == "firmware-upgrade device" && sd1Marked_ && !dfuSet_) {
-      dfuSet_ = true;
-      if (met) {
-        const uint32_t total = Delay(at, sd1MarkerMs_);
-        s_.timing.sd1CloseDelayMs = std::min<uint32_t>(s_.timing.sd1CloseDelayMs, total);
-        s_.timing.dfuAppearsDelayMs = total - s_.timing.sd1CloseDelayMs;
-      } else {
-        s_.timing.dfuAppearsDelayMs.reset();
-      }
-    } else if (what == "firmware-upgrade device" && met && run_ == 1 && !sd0SeenMs_) {
-      s_.device.startMode = StartMode::kFirmwareUpgrade;
     }
-    return;
+    SetOnce(s_.timing.sd1OpenDelayMs, delay(at_.sd0Closed), taken_.sd1Open);
+  } else if (e.what == "SD1 writable") {
+    SetOnce(s_.timing.sd1WritableDelayMs, delay(at_.sd1Opened), taken_.sd1Writable);
+  } else if (e.what == "firmware-upgrade device" && run_.sd1Marked && !taken_.dfu) {
+    taken_.dfu = true;
+    if (e.met) {
+      const uint32_t total = Delay(at, at_.sd1Marker);
+      s_.timing.sd1CloseDelayMs = std::min<uint32_t>(s_.timing.sd1CloseDelayMs, total);
+      s_.timing.dfuAppearsDelayMs = total - s_.timing.sd1CloseDelayMs;
+    } else {
+      s_.timing.dfuAppearsDelayMs.reset();
+    }
+  } else if (e.what == "firmware-upgrade device" && e.met && run_.number == 1 &&
+             !drives_.sd0SeenMs) {
+    s_.device.startMode = StartMode::kFirmwareUpgrade;
   }
+}
 
-  // The library's answers.
-  if (StartsWith(text, "library hidDfuUpgrade(")) {
-    upgradeMs_ = ms;
-    if (NumberAfter(text, ") = ").value_or(0) != 0) s_.faults.dfuStartFails = true;
-    return;
-  }
-  if (StartsWith(text, "library hidDfuGetProgress() = ")) {
-    const long long raw = NumberAfter(text, "() = ").value_or(0);
-    const long long percent = NumberAfter(text, " (").value_or(0);
-    if (!progressDone_) progress_.emplace_back(raw, percent);
+void Replayer::On(uint32_t ms, const logev::LibraryAnswered& e) {
+  if (StartsWith(e.call, "hidDfuUpgrade(")) {
+    at_.upgrade = ms;
+    if (e.result != 0) s_.faults.dfuStartFails = true;
+  } else if (e.call == "hidDfuGetProgress()") {
+    const long long percent = e.percent.value_or(0);
+    if (!upgrade_.progressDone) upgrade_.progress.emplace_back(e.result, percent);
     // The device's progress rises steadily from the start of the upgrade, rounded down: the
     // smallest whole rate per second that reaches every value seen in its time.
-    if (!progressDone_ && percent > 0 && percent < 100 && ms > upgradeMs_) {
-      const long long elapsed = ms - upgradeMs_;
+    if (!upgrade_.progressDone && percent > 0 && percent < 100 && ms > at_.upgrade) {
+      const long long elapsed = ms - at_.upgrade;
       const long long rate = std::clamp<long long>((percent * 1000 + elapsed - 1) / elapsed, 1, 100);
-      if (!rateSet_ || rate > s_.timing.dfuProgressPerSecond) {
+      if (!taken_.rate || rate > s_.timing.dfuProgressPerSecond) {
         s_.timing.dfuProgressPerSecond = static_cast<uint32_t>(rate);
       }
-      rateSet_ = true;
+      taken_.rate = true;
     }
-    return;
-  }
-  if (StartsWith(text, "library hidDfuGetResult() = ")) {
-    progressDone_ = !progress_.empty();
-    if (NumberAfter(text, "() = ").value_or(0) == 0) {
-      resultOk_ = true;
+  } else if (e.call == "hidDfuGetResult()") {
+    upgrade_.progressDone = !upgrade_.progress.empty();
+    if (e.result == 0) {
+      upgrade_.resultOk = true;
     } else {
       s_.faults.dfuResultFails = true;
     }
-    return;
+  } else if (e.call == "hidDfuDisconnect()") {
+    upgrade_.progressDone = !upgrade_.progress.empty();
+    if (e.result != 0) s_.faults.dfuDisconnectFails = true;
   }
-  if (StartsWith(text, "library hidDfuDisconnect() = ")) {
-    progressDone_ = !progress_.empty();
-    if (NumberAfter(text, "() = ").value_or(0) != 0) s_.faults.dfuDisconnectFails = true;
-    return;
-  }
+}
 
-  // Copies, renames and read-backs that went wrong.
-  // A copy whose source was missing was never tried: the package entries tell what it lacked.
-  if (StartsWith(text, "copy ") &&
-      text.find(": not started: source missing: ") != std::string::npos) {
+// The drive the copies went to went away after `copies` of them.
+void Replayer::DriveVanished(uint32_t copies) {
+  faults_.vanished = true;
+  s_.faults.vanishMidCopy =
+      VanishMidCopy{run_.sd1Open ? SimDrive::kSd1 : SimDrive::kSd0, copies, std::nullopt};
+}
+
+void Replayer::On(uint32_t, const logev::Copied& e) {
+  if (e.failure.empty()) {
+    const std::string drive = CurrentDrive();
+    if (!drive.empty() && StartsWith(e.to, drive)) ++run_.copiesOnDrive;
     return;
   }
-  if (StartsWith(text, "copy ")) {
-    const std::size_t arrow = text.find(" -> ");
-    const std::size_t failed = text.find(": FAILED: ");
-    if (arrow == std::string::npos) return;
-    const std::string to = text.substr(arrow + 4, (failed == std::string::npos ? text.rfind(": ") : failed) - arrow - 4);
-    const std::string drive = sd1Open_ ? sd1Root_ : (deviceRoots_.empty() ? "" : deviceRoots_.front());
-    if (failed == std::string::npos) {
-      if (!drive.empty() && StartsWith(to, drive)) ++copiesOnDrive_;
-      return;
-    }
-    const std::string message = text.substr(failed + 10);
-    std::error_code error;
-    const bool known = LoggedError(message, error);
-    if (!vanished_ && known &&
-        (error == std::errc::no_such_file_or_directory || error == std::errc::no_such_device)) {
-      vanished_ = true;
-      s_.faults.vanishMidCopy = VanishMidCopy{sd1Open_ ? SimDrive::kSd1 : SimDrive::kSd0,
-                                              static_cast<uint32_t>(std::max(copiesOnDrive_, 1)),
-                                              std::nullopt};
-      return;
-    }
-    if (vanished_ && known) return;  // the same gone drive
-    if (!known) {
-      Note("a copy failed with \"" + message +
-           "\", which the simulator cannot give: it fails with " +
-           ScenarioErrorName(std::make_error_code(std::errc::io_error)));
-      error = std::make_error_code(std::errc::io_error);
-    }
-    ++faults_[{"copy_file", PatternOnDrive(to, deviceRoots_), ScenarioErrorName(error)}];
+  std::error_code error;
+  const bool known = LoggedError(e.failure, error);
+  if (!faults_.vanished && known && IsGone(error)) {
+    DriveVanished(static_cast<uint32_t>(std::max(run_.copiesOnDrive, 1)));
     return;
   }
-  if (StartsWith(text, "create folder ") && text.find(": FAILED: ") != std::string::npos &&
-      text.find("__vantel_write_probe__") == std::string::npos) {
-    // A folder that cannot be made on a drive that just took copies: the drive went away.
-    std::error_code error;
-    const bool known = LoggedError(text.substr(text.find(": FAILED: ") + 10), error);
-    if (!vanished_ && known && copiesOnDrive_ > 0 &&
-        (error == std::errc::no_such_file_or_directory || error == std::errc::no_such_device)) {
-      vanished_ = true;
-      s_.faults.vanishMidCopy = VanishMidCopy{sd1Open_ ? SimDrive::kSd1 : SimDrive::kSd0,
-                                              static_cast<uint32_t>(copiesOnDrive_), std::nullopt};
-    } else if (!vanished_) {
-      Note("a folder could not be made (" + text.substr(14) + "); the scenario makes it");
-    }
-    return;
+  if (faults_.vanished && known) return;  // the same gone drive
+  if (!known) {
+    Note("a copy failed with \"" + e.failure +
+         "\", which the simulator cannot give: it fails with " +
+         ScenarioErrorName(std::make_error_code(std::errc::io_error)));
+    error = std::make_error_code(std::errc::io_error);
   }
-  if (StartsWith(text, "rename ") && text.find(": FAILED: ") != std::string::npos) {
-    const std::size_t arrow = text.find(" -> ");
-    const std::size_t failed = text.find(": FAILED: ");
-    if (arrow == std::string::npos) return;
-    std::error_code error;
-    const std::string message = text.substr(failed + 10);
-    if (!LoggedError(message, error)) {
-      Note("a rename failed with \"" + message +
-           "\", which the simulator cannot give: it fails with " +
-           ScenarioErrorName(std::make_error_code(std::errc::device_or_resource_busy)));
-      error = std::make_error_code(std::errc::device_or_resource_busy);
-    }
-    ++faults_[{"rename", PatternOnDrive(text.substr(7, arrow - 7), deviceRoots_), ScenarioErrorName(error)}];
-    return;
+  ++faults_.files[{"copy_file", PatternOnDrive(e.to, drives_.roots), ScenarioErrorName(error)}];
+}
+
+void Replayer::On(uint32_t, const logev::FolderCreated& e) {
+  if (e.failure.empty() || e.path.find("__vantel_write_probe__") != std::string::npos) return;
+  // A folder that cannot be made on a drive that just took copies: the drive went away.
+  std::error_code error;
+  const bool known = LoggedError(e.failure, error);
+  if (!faults_.vanished && known && run_.copiesOnDrive > 0 && IsGone(error)) {
+    DriveVanished(static_cast<uint32_t>(run_.copiesOnDrive));
+  } else if (!faults_.vanished) {
+    Note("a folder could not be made (" + e.path + ": FAILED: " + e.failure +
+         "); the scenario makes it");
   }
-  if (StartsWith(text, "read back ")) {
-    const std::size_t at = text.find(": differs from the package after ");
-    if (at == std::string::npos) return;
-    const std::optional<long long> offset = NumberAfter(text, "package after ");
-    ++corruptions_[{PatternOnDrive(text.substr(10, at - 10), deviceRoots_),
-                    static_cast<uint32_t>(offset.value_or(0))}];
-    return;
+}
+
+void Replayer::On(uint32_t, const logev::Renamed& e) {
+  if (e.failure.empty()) return;
+  std::error_code error;
+  if (!LoggedError(e.failure, error)) {
+    Note("a rename failed with \"" + e.failure +
+         "\", which the simulator cannot give: it fails with " +
+         ScenarioErrorName(std::make_error_code(std::errc::device_or_resource_busy)));
+    error = std::make_error_code(std::errc::device_or_resource_busy);
   }
+  ++faults_.files[{"rename", PatternOnDrive(e.from, drives_.roots), ScenarioErrorName(error)}];
+}
+
+void Replayer::On(uint32_t, const logev::ReadBack& e) {
+  if (e.outcome != ReadBackOutcome::kDiffers) return;
+  ++faults_.corruptions[{PatternOnDrive(e.copy, drives_.roots), static_cast<uint32_t>(e.bytes)}];
 }
 
 void Replayer::Finish() {
   VolumeListEnds();
   // The drives the updater passed over: listed before the device's, or the device itself
   // when it never was taken.
-  if (sd0SeenMs_) {
-    s_.device.sd0AppearsAtMs = sd0SeenMs_;
-  } else if (!firstList_.empty()) {
-    const ListedVolume& device = firstList_.back();
+  const std::vector<logev::VolumeJudged> firstList =
+      drives_.firstList.value_or(std::vector<logev::VolumeJudged>{});
+  if (drives_.sd0SeenMs) {
+    s_.device.sd0AppearsAtMs = drives_.sd0SeenMs;
+  } else if (!firstList.empty()) {
+    const logev::VolumeJudged& device = firstList.back();
     s_.device.removable = device.removable;
     s_.device.label = device.label.value_or("");
     s_.device.sd0AppearsAtMs = std::nullopt;
-    for (const ListedVolume& v : firstList_) {
+    for (const logev::VolumeJudged& v : firstList) {
       if (v.root == device.root) s_.device.sd0AppearsAtMs = 0;
     }
   } else {
     s_.device.sd0AppearsAtMs = std::nullopt;
   }
-  for (const ListedVolume& v : firstList_) {
-    const bool isDevice = (!deviceRoots_.empty() && v.root == deviceRoots_.front()) ||
-                          (deviceRoots_.empty() && &v == &firstList_.back());
+  for (const logev::VolumeJudged& v : firstList) {
+    const bool isDevice = (!drives_.roots.empty() && v.root == drives_.roots.front()) ||
+                          (drives_.roots.empty() && &v == &firstList.back());
     if (isDevice) break;
     std::optional<std::string> label = v.label;
     if (label) {
@@ -603,10 +570,10 @@ void Replayer::Finish() {
     }
     s_.device.extraVolumes.push_back({VolumeName(v.root), label, v.removable});
   }
-  if (!progress_.empty()) {
+  if (!upgrade_.progress.empty()) {
     bool highBits = false, overshoot = false, jumps = true, forty = false;
     long long last = 0;
-    for (const auto& [raw, percent] : progress_) {
+    for (const auto& [raw, percent] : upgrade_.progress) {
       highBits |= raw > 255;
       overshoot |= raw == 200;
       jumps &= percent == 0 || percent == 40 || percent == 80 || percent == 100;
@@ -617,12 +584,12 @@ void Replayer::Finish() {
                                  : overshoot ? ProgressStyle::kOvershoot
                                  : jumps && forty ? ProgressStyle::kJumps
                                                   : ProgressStyle::kPlain;
-    if (!resultOk_ && last < 100 && !s_.faults.dfuStartFails) {
+    if (!upgrade_.resultOk && last < 100 && !s_.faults.dfuStartFails) {
       s_.faults.dfuProgressStuckAt = static_cast<uint32_t>(std::clamp<long long>(last, 0, 99));
       s_.faults.dfuResultFails = false;
     }
   }
-  for (const auto& [key, count] : faults_) {
+  for (const auto& [key, count] : faults_.files) {
     FileFault fault;
     fault.op = std::get<0>(key) == "rename" ? FsOp::kRename : FsOp::kCopyFile;
     fault.pathPattern = std::get<1>(key);
@@ -646,7 +613,7 @@ void Replayer::Finish() {
          "\" is none the simulator knows; the scenario's device has none");
     s_.device.versionFile.clear();
   }
-  for (const auto& [key, count] : corruptions_) {
+  for (const auto& [key, count] : faults_.corruptions) {
     s_.faults.corruptCopies.push_back({key.first, key.second, count});
   }
   // Messages that name a part missing from the package.

@@ -264,6 +264,52 @@ TEST(LogReplayTest, ALogWithoutARunIsRefusedAndALibraryThatDidNotLoadIsReplayed)
   EXPECT_EQ(s.expect.end, ExpectedEnd::kLibraryNotBound);
 }
 
+// A build that cannot load the library at all says why after the same words; its run ends
+// as one whose loader refused the library.
+TEST(LogReplayTest, ALibraryThisBuildCannotLoadIsReplayedAsOneThatDidNotLoad) {
+  Scenario s;
+  std::vector<std::string> notes;
+  std::string error;
+  ASSERT_EQ(ReplayRunLog({{0, "program x"},
+                          {0, "library C:\\p\\hiddfu.dll could not be bound: machine x64, no x64 "
+                              "build at a sibling folder"},
+                          {0, "exit status 255"}},
+                         s, notes, error),
+            1)
+      << error;
+  EXPECT_EQ(s.package.omit.count("libhiddfu.so"), 1u);
+  EXPECT_EQ(s.expect.end, ExpectedEnd::kLibraryNotBound);
+}
+
+// Two lists in a row, with nothing logged between them: the device was seen in the first.
+TEST(LogReplayTest, AVolumeListFollowedAtOnceByAnotherStillCounts) {
+  std::vector<std::string> notes;
+  const Scenario s = Replay(Log({
+      {1000, "wait started: device drive (limit 60000 ms, poll 1000 ms)"},
+      {3000, "volume list changed: 1 volumes, device drive /m/V/"},
+      {3000, "volume /m/V/ removable \"VO3\": device drive"},
+      {4000, "volume list changed: 2 volumes, device drive /m/V/"},
+      {4000, "volume /m/V/ removable \"VO3\": device drive"},
+      {4000, "volume /m/W/ removable \"VO3\": passed over: an earlier volume is the device drive"},
+  }), notes);
+  EXPECT_EQ(s.device.sd0AppearsAtMs, 2500u);  // seen at 3000, the look before at 2000
+  EXPECT_EQ(s.device.label, "VO3");
+}
+
+// The device's values are read as the updater reads them: spaces around the colon count.
+TEST(LogReplayTest, VersionFileValuesAreReadAsTheUpdaterReadsThem) {
+  std::vector<std::string> notes;
+  const Scenario s = Replay(Log({
+      {3000, "volume list changed: 1 volumes, device drive /m/V/"},
+      {3000, "volume /m/V/ removable \"VO3\": device drive"},
+      {3100, "device version file /m/V/vo3_ver2 (44 bytes): "
+             "\"{\"fw\": \"3.1\", \"bt\" : \"vt-bt-2\",\r\n \"df\":\"uart\"}\""},
+  }), notes);
+  EXPECT_EQ(s.device.fw, "3.1");
+  EXPECT_EQ(s.device.bt, "vt-bt-2");
+  EXPECT_EQ(s.device.df, "uart");
+}
+
 // The written document reads back to the same scenario, knob for knob.
 TEST(ScenarioDocumentTest, ReadsBackToTheSameScenario) {
   Scenario s;

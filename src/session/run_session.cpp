@@ -8,6 +8,7 @@
 #include "dfu/sibling_build.h"
 #include "platform/desk_user_home.h"
 #include "platform/process.h"
+#include "workflow/log_events.h"
 #include "workflow/update_worker.h"
 
 namespace vantel3 {
@@ -60,16 +61,15 @@ void RunSession::StartLog(const SessionOptions& options, LogFolder& folder, File
   // Paths under the user's home would put the user's name into every line support reads.
   log_->HideHomeFolder(options.homeFolder ? *options.homeFolder
                                           : DeskUserHome(ProcessDeskUserEnvironment()));
-  log_->Event("program " + (options.program.empty() ? std::string("(unnamed)") : options.program));
-  log_->Event("system " + system_.systemDescription());
+  log_->Event(logev::ProgramStarted{options.program}.Format());
+  log_->Event(logev::SystemDescribed{system_.systemDescription()}.Format());
   if (workspace_ == nullptr) {
-    log_->Event("session: the real device, package folder " + packageDir);
+    log_->Event(logev::RealDeviceSession{packageDir}.Format());
   } else {
     std::string clock = virtualClock_ != nullptr
                             ? "virtual clock"
                             : "real clock at speed " + std::to_string(options.speed);
-    log_->Event("session: simulated device, scenario " + options.scenarioPath + ", workspace " +
-                workspace_->root() + ", " + clock);
+    log_->Event(logev::SimulatedSession{options.scenarioPath, workspace_->root(), clock}.Format());
   }
   loggedFs_ = std::make_unique<LoggingFileSystem>(fs, *log_, *clock_);
   writeWatch_ = std::make_unique<DeviceWriteWatch>(*loggedFs_);
@@ -77,20 +77,20 @@ void RunSession::StartLog(const SessionOptions& options, LogFolder& folder, File
   services_ = std::make_unique<UpdateServices>(*clock_, *writeWatch_, *loggedVolumes_, programPath,
                                                packageDir, *log_);
   services_->verifyCopies = options.verifyCopies;
-  if (!options.verifyCopies) log_->Event("copies are not read back (--no-verify)");
+  if (!options.verifyCopies) log_->Event(logev::CopiesNotVerified{}.Format());
   RunLog& log = *log_;
   services_->onCopyChecked = [&log](const ReadBackRecord& record) {
     // A damaged or unreadable copy is what support looks for first.
     if (record.outcome == ReadBackOutcome::kSame || record.outcome == ReadBackOutcome::kNotRead) {
-      log.Event(FormatReadBackEvent(record));
+      log.Event(logev::ReadBack::Of(record).Format());
     } else {
-      log.Notice(FormatReadBackEvent(record));
+      log.Notice(logev::ReadBack::Of(record).Format());
     }
   };
 }
 
 void RunSession::LogExit(int status) {
-  log_->Notice("exit status " + std::to_string(status));
+  log_->Notice(logev::ExitStatus{status}.Format());
 }
 
 // The workspace (a temporary one removes itself) goes before the clock it runs on.
@@ -120,20 +120,13 @@ int RunSession::HandOverToSibling(const std::vector<std::string>& args, int& sta
   if (found.fit != LibraryFit::kSibling) return 0;
   const std::string sibling = SiblingProgramPath(RunningProgramPath(), kOwnLibraryMachine);
   if (sibling.empty() || !system_.fs().Exists(PathFromUtf8(sibling))) return 0;
-  std::string note = "library " + libraryPath();
-  note.append(": ").append(found.reason).append("; the run goes to ").append(sibling);
-  log_->Notice(note);
+  log_->Notice(logev::LibraryHandedOver{libraryPath(), found.reason, sibling}.Format());
   std::string error;
   if (RunProgramAndWait(sibling, args, status, error) == 0) {
-    std::string failed = "the " + MachineName(found.machine);
-    failed.append(" build could not be started: ").append(error);
-    log_->Notice(failed);
+    log_->Notice(logev::SiblingNotStarted{MachineName(found.machine), error}.Format());
     return 0;
   }
-  std::string ended = "the " + MachineName(found.machine);
-  ended.append(" build ended with exit status ").append(std::to_string(status));
-  if (!error.empty()) ended.append(" (").append(error).append(")");
-  log_->Notice(ended);
+  log_->Notice(logev::SiblingEnded{MachineName(found.machine), status, error}.Format());
   return 1;
 }
 
@@ -143,7 +136,7 @@ int RunSession::GoWithoutLibrary() {
   // A library that is there but cannot be bound is still the failure it always was.
   if (usb == nullptr || system_.fs().Exists(PathFromUtf8(libraryPath()))) return 0;
   services_->usbWithoutLibrary = usb;
-  log_->Notice("library " + libraryPath() + " missing: " + kRunsWithoutLibraryNote);
+  log_->Notice(logev::LibraryMissing{libraryPath()}.Format());
   return 1;
 }
 
@@ -159,17 +152,16 @@ int RunSession::BindLibrary(DfuApi& api, std::string& warning) {
         why.append("; no ").append(MachineName(found.machine)).append(" build at ");
         why.append(sibling.empty() ? std::string("a sibling folder") : sibling);
       }
-      std::string note = "library " + libraryPath();
-      note.append(" could not be bound: ");
-      note.append(found.machine != 0 ? "machine " + MachineName(found.machine) : "no machine");
-      note.append(", ").append(why);
-      log_->Notice(note);
+      std::string reason =
+          found.machine != 0 ? "machine " + MachineName(found.machine) : "no machine";
+      reason.append(", ").append(why);
+      log_->Notice(logev::LibraryNotBound{libraryPath(), reason}.Format());
       api = DfuApi{};
       return 0;
     }
   }
   if (BindDfuLibrary(system_.loader(), libraryPath(), api) == 0) {
-    log_->Notice("library " + libraryPath() + " could not be bound");
+    log_->Notice(logev::LibraryNotBound{libraryPath(), ""}.Format());
     return 0;
   }
   if (AttachDevice(api.module) == 0) {
@@ -179,16 +171,16 @@ int RunSession::BindLibrary(DfuApi& api, std::string& warning) {
 }
 
 int RunSession::AttachDevice(void* module) {
-  log_->Event("library " + libraryPath() + " bound");
+  log_->Event(logev::LibraryBound{libraryPath()}.Format());
   if (workspace_ == nullptr) return 1;
   const int attached = workspace_->AttachToLibrary(system_.loader(), module);
-  if (attached == 0) log_->Notice("the bound library does not take the simulated device");
+  if (attached == 0) log_->Notice(logev::LibraryRefusesDevice{}.Format());
   return attached;
 }
 
 int RunSession::RunOnce(UpdateContext& context, StepUi& ui) {
-  const std::string run = "run " + std::to_string(++runs_);
-  log_->Notice(run + " started");
+  const int run = ++runs_;
+  log_->Notice(logev::RunStarted{run}.Format());
   LogPackageEntries(services_->fs, services_->packageDir, *log_);
   LoggingStepUi loggedUi(ui, *log_);
   writeWatch_->Watch(&context.deviceRoot);
@@ -200,21 +192,21 @@ int RunSession::RunOnce(UpdateContext& context, StepUi& ui) {
     SleepInhibitGuard awake(system_.sleepLock());
     result = UpdateWorker(context, *services_, loggedUi);
   }
-  log_->Notice(run + (result == 0 ? " ended: success end" : " ended: failure end"));
+  log_->Notice(logev::RunEnded{run, result == 0}.Format());
   return result;
 }
 
 void RunSession::PrepareRetry() {
-  log_->Notice("Retry");
+  log_->Notice(logev::EndAnswered{true}.Format());
   if (workspace_ != nullptr) workspace_->device().PowerCycle();
 }
 
 void RunSession::NoteExit() {
-  log_->Notice("Exit");
+  log_->Notice(logev::EndAnswered{false}.Format());
 }
 
 void RunSession::AbandonNow() {
-  log_->Notice("the window was closed during a run: the process ends now");
+  log_->Notice(logev::AbandonedDuringRun{}.Format());
   if (workspace_ == nullptr || keepWorkspace_) return;
   // The log lives in the workspace; its open file would keep the folder on Windows.
   log_->Close();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "formats/quoted_value.h"
+
 namespace vantel3 {
 
 namespace {
@@ -30,17 +32,9 @@ std::string WithoutSlash(std::string path) {
   return path;
 }
 
-// The value of "key":"value" in the device's own version text (first occurrence, no escapes).
+// The value of "key":"value" in the device's own version text; empty when there is none.
 std::string JsonValue(const std::string& text, const std::string& key) {
-  const std::size_t at = text.find("\"" + key + "\"");
-  if (at == std::string::npos) return {};
-  const std::size_t colon = text.find(':', at);
-  if (colon == std::string::npos) return {};
-  const std::size_t open = text.find('"', colon);
-  if (open == std::string::npos) return {};
-  const std::size_t close = text.find('"', open + 1);
-  if (close == std::string::npos) return {};
-  return text.substr(open + 1, close - open - 1);
+  return std::string(FindQuotedValue(text, "\"" + key + "\"").value_or(""));
 }
 
 std::string Untagged(const std::string& bt) {

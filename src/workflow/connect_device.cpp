@@ -2,6 +2,7 @@
 
 #include "formats/device_version_file.h"
 #include "formats/package_version_file.h"
+#include "workflow/log_events.h"
 #include "workflow/messages.h"
 #include "workflow/predicates.h"
 #include "workflow/recovery.h"
@@ -25,9 +26,9 @@ int ConnectDevice(UpdateContext& context, UpdateServices& services, StepUi& ui) 
   std::string versionFile;
   (void)PackagePath(services, kPackageVersionFileName, versionFile);
   ReadPackageVersionFile(services.fs, versionFile, context.targetVersion, context.btVersion);
-  services.log.Event("package " + services.packageDir + ": target version \"" +
-                     context.targetVersion + "\", Bluetooth version \"" + context.btVersion + "\"" +
-                     (services.fs.Exists(versionFile) ? "" : " (no version file: defaults)"));
+  services.log.Event(logev::PackageRead{services.packageDir, context.targetVersion,
+                                        context.btVersion, services.fs.Exists(versionFile)}
+                         .Format());
 
   // A device left in firmware-upgrade mode has no drive: look for it first. The limit is a
   // little longer than the interval so that the one look is sure to happen.
@@ -63,8 +64,8 @@ int ConnectDevice(UpdateContext& context, UpdateServices& services, StepUi& ui) 
   for (const PackageCheck& check : PackagePreCheckTable) {
     std::string path;
     if (PackagePath(services, check.name, path) == 0 || !services.fs.Exists(path)) {
-      services.log.Notice("package check: " + (path.empty() ? std::string(check.name) : path) +
-                          ": missing");
+      services.log.Notice(
+          logev::PackageCheckMissing{path.empty() ? std::string(check.name) : path}.Format());
       return Fail(ui, check.missingMessage);
     }
   }

@@ -32,23 +32,4 @@ inline EventLog& NoEventLog() {
   return log;
 }
 
-// What a copy onto the device was, for its event. Whether it reached the medium intact shows
-// in a later event, when it is read back after the drive's flush.
-struct CopyRecord {
-  std::string from;
-  std::string to;
-  long long bytes = -1;  // -1: unknown
-  unsigned elapsedMs = 0;
-  std::string error;  // empty: the copy succeeded
-};
-
-// "copy FROM -> TO: N bytes in M ms" or "...: FAILED: ERROR".
-std::string FormatCopyEvent(const CopyRecord& record);
-// "copy FROM -> TO: not started: source missing: no_such_file_or_directory", for a copy whose
-// source is not there (the copy is never tried, so the file system cannot say it).
-std::string FormatSourceMissingEvent(const std::string& from, const std::string& to);
-// "read back COPY: same (N bytes)", "...: differs from the package after N equal bytes",
-// "...: copy unreadable (0 bytes)", "...: not read (--no-verify)".
-std::string FormatReadBackEvent(const ReadBackRecord& record);
-
 }  // namespace vantel3

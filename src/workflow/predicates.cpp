@@ -6,6 +6,7 @@
 
 #include "dfu/dfu_calls.h"
 #include "formats/device_drive.h"
+#include "workflow/log_events.h"
 
 namespace vantel3 {
 
@@ -30,12 +31,12 @@ void PolledCallLog::Record(EventLog& log, const std::string& call, int32_t resul
     ++repeats_;
     return;
   }
-  std::string text = "library " + call + " = " + std::to_string(result);
+  logev::LibraryAnswered answered{call, result};
   if (any_ && repeats_ > 0) {
-    text += " (the " + std::to_string(repeats_) + " calls before answered " +
-            std::to_string(last_) + ")";
+    answered.repeatsBefore = repeats_;
+    answered.answeredBefore = last_;
   }
-  log.Event(text);
+  log.Event(answered.Format());
   any_ = true;
   last_ = result;
   repeats_ = 0;

@@ -5,6 +5,7 @@
 
 #include "formats/device_version_file.h"
 #include "formats/markers.h"
+#include "workflow/log_events.h"
 #include "workflow/messages.h"
 #include "workflow/step_support.h"
 
@@ -52,7 +53,7 @@ void ApplyUartFallback(UpdateContext& context, UpdateServices& services) {
       services.usbWithoutLibrary != nullptr && WantsBluetoothOverUsb(context, services);
   if (!markerFound && !withoutLibrary) return;
   if (RewriteDeviceVersionDf(services.fs, context.deviceRoot) == 0) return;
-  if (withoutLibrary) services.log.Event("no library: \"df\" rewritten to \"uart\"");
+  if (withoutLibrary) services.log.Event(logev::DfRewrittenWithoutLibrary{}.Format());
   for (const std::string& marker : markers) {
     if (services.fs.Exists(marker)) (void)services.fs.RemoveFile(marker);
   }

@@ -3,6 +3,7 @@
 #include "dfu/dfu_calls.h"
 #include "platform/error_names.h"
 #include "platform/path_limit.h"
+#include "workflow/log_events.h"
 #include "workflow/transfer_tables.h"
 
 namespace vantel3 {
@@ -14,7 +15,7 @@ int PackagePath(const UpdateServices& services, std::string_view name, std::stri
 int CopyFileToDevice(FileSystem& fs, EventLog& log, const std::string& packageFile,
                      const std::string& devicePath) {
   if (!fs.Exists(packageFile)) {
-    log.Notice(FormatSourceMissingEvent(packageFile, devicePath));
+    log.Notice(logev::CopySourceMissing{packageFile, devicePath}.Format());
     return 0;
   }
   if (fs.Exists(devicePath) && fs.RemoveFile(devicePath)) return 0;
@@ -22,29 +23,24 @@ int CopyFileToDevice(FileSystem& fs, EventLog& log, const std::string& packageFi
 }
 
 void LogDevice(const UpdateContext& context, UpdateServices& services) {
-  const char* model = context.model == 1 ? "VO3" : context.model == 2 ? "RU3R" : "none";
-  services.log.Event("device " + (context.deviceRoot.empty() ? "(no drive)" : context.deviceRoot) +
-                     ": model " + std::to_string(context.model) + " (" + model + "), generation " +
-                     std::to_string(context.generation) + ", versionFile2Found " +
-                     std::to_string(context.versionFile2Found) + ", btUpdateNeeded " +
-                     std::to_string(context.btUpdateNeeded) + ", btUpdateOverUsb " +
-                     std::to_string(context.btUpdateOverUsb));
+  services.log.Event(logev::DeviceDescribed{context.deviceRoot, context.model, context.generation,
+                                            context.versionFile2Found, context.btUpdateNeeded,
+                                            context.btUpdateOverUsb}
+                         .Format());
 }
 
 int WaitFor(UpdateServices& services, const char* what, std::string* path, uint32_t timeoutMs,
             Predicate predicate, uint32_t pollMs) {
   EventLog& log = services.log;
-  const std::string limit =
-      timeoutMs == kNoTimeLimit ? std::string("no limit") : std::to_string(timeoutMs) + " ms";
-  log.Event(std::string("wait started: ") + what + " (limit " + limit + ", poll " +
-            std::to_string(pollMs) + " ms)");
+  log.Event(logev::WaitStarted{what, timeoutMs, pollMs}.Format());
   const uint32_t start = services.clock.NowMs();
   const int result = WaitUntil(services.clock, path, timeoutMs, std::move(predicate), pollMs);
-  const std::string after = std::to_string(static_cast<uint32_t>(services.clock.NowMs() - start));
-  if (result != 0) {
-    log.Event(std::string("wait ended: ") + what + ": condition met after " + after + " ms");
+  const logev::WaitEnded ended{what, result != 0,
+                               static_cast<uint32_t>(services.clock.NowMs() - start)};
+  if (ended.met) {
+    log.Event(ended.Format());
   } else {
-    log.Notice(std::string("wait ended: ") + what + ": time limit reached after " + after + " ms");
+    log.Notice(ended.Format());
   }
   return result;
 }
@@ -60,11 +56,10 @@ int RunDfuUpgrade(const DfuApi& api, UpdateServices& services,
   // The library is asked all the same (its answer is the run's), but only this line says why
   // it cannot read the image.
   if (!services.fs.Exists(image)) {
-    log.Notice("firmware upgrade from " + image + ": source missing: " +
-               ErrorName(std::make_error_code(std::errc::no_such_file_or_directory)));
+    log.Notice(logev::DfuImageMissing{image}.Format());
   }
   const int32_t started = CallDfuUpgrade(api, image.c_str(), 1);
-  log.Notice("library hidDfuUpgrade(\"" + image + "\", 1) = " + std::to_string(started));
+  log.Notice(logev::LibraryAnswered{"hidDfuUpgrade(\"" + image + "\", 1)", started}.Format());
   if (started != 0) return 0;
 
   Clock& clock = services.clock;
@@ -76,8 +71,7 @@ int RunDfuUpgrade(const DfuApi& api, UpdateServices& services,
     const auto percent = static_cast<uint8_t>(progress & 0xFF);
     report(percent);
     if (first || percent != last) {
-      log.Event("library hidDfuGetProgress() = " + std::to_string(progress) + " (" +
-                std::to_string(percent) + " %)");
+      log.Event(logev::LibraryAnswered{"hidDfuGetProgress()", progress, percent}.Format());
       first = false;
       last = percent;
       lastChange = clock.NowMs();
@@ -86,16 +80,15 @@ int RunDfuUpgrade(const DfuApi& api, UpdateServices& services,
     if (percent >= 100) break;
     // A library that stops moving would otherwise hold the run for ever.
     if (static_cast<uint32_t>(clock.NowMs() - lastChange) >= kDfuProgressStallMs) {
-      log.Notice("firmware upgrade stalled: progress stayed at " + std::to_string(last) +
-                 " % for " + std::to_string(kDfuProgressStallMs) + " ms");
+      log.Notice(logev::DfuStalled{last, kDfuProgressStallMs}.Format());
       return 0;
     }
   }
   const int32_t result = CallDfuGetResult(api);
-  log.Notice("library hidDfuGetResult() = " + std::to_string(result));
+  log.Notice(logev::LibraryAnswered{"hidDfuGetResult()", result}.Format());
   if (result != 0) return 0;
   const int32_t disconnected = CallDfuDisconnect(api);
-  log.Notice("library hidDfuDisconnect() = " + std::to_string(disconnected));
+  log.Notice(logev::LibraryAnswered{"hidDfuDisconnect()", disconnected}.Format());
   if (disconnected != 0) return 0;
   return 1;
 }

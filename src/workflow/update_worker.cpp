@@ -6,6 +6,7 @@
 #include "formats/device_version_file.h"
 #include "workflow/connect_device.h"
 #include "workflow/first_stage.h"
+#include "workflow/log_events.h"
 #include "workflow/main_update.h"
 #include "workflow/messages.h"
 #include "workflow/predicates.h"
@@ -44,9 +45,9 @@ int UpdateWorker(UpdateContext& context, UpdateServices& services, StepUi& ui) {
   EventLog& log = services.log;
   // Each step's start and its result, so the log names the step that failed.
   auto step = [&log](const char* name, auto&& run) {
-    log.Event(std::string("step started: ") + name);
+    log.Event(logev::StepStarted{name}.Format());
     const int result = run();
-    log.Notice(std::string("step ended: ") + name + " = " + std::to_string(result));
+    log.Notice(logev::StepEnded{name, result}.Format());
     return result;
   };
   for (;;) {
@@ -57,7 +58,7 @@ int UpdateWorker(UpdateContext& context, UpdateServices& services, StepUi& ui) {
     if (connected != -2) break;
     if (services.usbWithoutLibrary != nullptr) {
       // Only the library can write the Bluetooth part of a device stuck in this mode.
-      log.Notice("firmware-upgrade device seen, but no library to restore it with");
+      log.Notice(logev::DfuDeviceWithoutLibrary{}.Format());
       ui.ShowFailureMessage(msg::kDfuModeNeedsLibrary);
       return FailureEnd(context, ui);
     }
