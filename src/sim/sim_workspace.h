@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/fault_injecting_file_system.h"
+#include "sim/fault_injecting_file_system.h"
 #include "platform/file_system.h"
 #include "platform/library_loader.h"
 #include "platform/program_path.h"
