@@ -30,8 +30,8 @@ int NotARunNumber(std::ostream& err, const std::string& text) {
 }
 
 int NoSuchRun(std::ostream& err, std::size_t index, std::size_t kept) {
-  return ToolFailure(err, "there is no run " + std::to_string(index) + "; " +
-                              std::to_string(kept) + " are kept (see log --list)");
+  return ToolFailure(err, "there is no run " + std::to_string(index) + "; " + std::to_string(kept) +
+                              " are kept (see log --list)");
 }
 
 // The kept run logs, newest first, as log --list numbers them.

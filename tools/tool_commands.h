@@ -29,8 +29,8 @@ int ToolFailure(std::ostream& err, const std::string& what);
 
 // A command: runs with its parsed arguments, writes its report to `out` and its errors to
 // `err`, and returns the tool's exit status.
-using ToolCommandFunction = int (*)(const ToolArgs& args, ToolServices& services,
-                                    std::ostream& out, std::ostream& err);
+using ToolCommandFunction = int (*)(const ToolArgs& args, ToolServices& services, std::ostream& out,
+                                    std::ostream& err);
 
 // package_commands.cpp: the package version file and the package check.
 int WriteVersionCommand(const ToolArgs& args, ToolServices& services, std::ostream& out,
@@ -47,8 +47,7 @@ int ListDrivesCommand(const ToolArgs& args, ToolServices& services, std::ostream
                       std::ostream& err);
 
 // log_commands.cpp: the updater's kept run logs, and a log played back as a scenario.
-int LogCommand(const ToolArgs& args, ToolServices& services, std::ostream& out,
-               std::ostream& err);
+int LogCommand(const ToolArgs& args, ToolServices& services, std::ostream& out, std::ostream& err);
 int ReplayCommand(const ToolArgs& args, ToolServices& services, std::ostream& out,
                   std::ostream& err);
 

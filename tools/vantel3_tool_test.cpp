@@ -132,8 +132,8 @@ TEST_F(ToolTest, HelpListsTheManualsCommandsAndEachOneRuns) {
     }
   }
   std::vector<std::string> manualCommands;
-  std::istringstream manual(ReadBytes(std::filesystem::path(VANTEL3_SOURCE_DIR) / "docs" /
-                                      "vantel3-tool.md"));
+  std::istringstream manual(
+      ReadBytes(std::filesystem::path(VANTEL3_SOURCE_DIR) / "docs" / "vantel3-tool.md"));
   for (std::string line; std::getline(manual, line);) {
     if (line.rfind("## `", 0) == 0 && line.rfind("## `--", 0) != 0) {
       manualCommands.push_back(line.substr(4, line.find('`', 4) - 4));

@@ -16,9 +16,9 @@
 #include <system_error>
 
 #include "fsops/tree_ops.h"
-#include "sim/fault_injecting_file_system.h"
 #include "platform/path_limit.h"
 #include "platform/posix_file_system.h"
+#include "sim/fault_injecting_file_system.h"
 
 namespace vantel3 {
 namespace {

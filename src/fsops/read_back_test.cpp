@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "../../tests/support/fs_call_log.h"
-#include "sim/fault_injecting_file_system.h"
 #include "platform/platform_test_dir.h"
 #include "platform/posix_file_system.h"
+#include "sim/fault_injecting_file_system.h"
 
 namespace vantel3 {
 namespace {

@@ -15,8 +15,8 @@
 #include <map>
 #include <string>
 
-#include "sim/fault_injecting_file_system.h"
 #include "platform/posix_file_system.h"
+#include "sim/fault_injecting_file_system.h"
 
 namespace vantel3 {
 namespace {

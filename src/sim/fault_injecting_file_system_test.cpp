@@ -8,8 +8,8 @@
 
 #include <unistd.h>
 
-#include "platform/native_file_system.h"
 #include "../../tests/support/fs_call_log.h"
+#include "platform/native_file_system.h"
 
 namespace vantel3 {
 namespace {

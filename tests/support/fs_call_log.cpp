@@ -27,8 +27,8 @@ bool IsUnder(const std::string& key, const std::string& folder) {
          (key[folder.size()] == '/' || folder == "/");
 }
 
-std::vector<Path> SuccessfulPaths(const std::vector<FsCall>& calls,
-                                  std::initializer_list<FsOp> ops, bool destination) {
+std::vector<Path> SuccessfulPaths(const std::vector<FsCall>& calls, std::initializer_list<FsOp> ops,
+                                  bool destination) {
   std::vector<Path> paths;
   for (const FsCall& call : calls) {
     if (call.result || std::find(ops.begin(), ops.end(), call.op) == ops.end()) continue;
