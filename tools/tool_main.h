@@ -1,6 +1,6 @@
 // The commands of vantel3-tool (package version file, package check, device drive view,
 // drive list, the updater's logs), apart from main() so that tests run them on fixtures with their
-// own services.
+// own services. One table of commands makes both the help text and the dispatch.
 #pragma once
 
 #include <functional>

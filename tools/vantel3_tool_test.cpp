@@ -120,6 +120,47 @@ TEST_F(ToolTest, HelpAndVersion) {
   EXPECT_EQ(Err(), "");
 }
 
+// The help names each command with the command line the manual gives it (its "## `...`"
+// headings, in the same order), and each command it names is one the tool runs.
+TEST_F(ToolTest, HelpListsTheManualsCommandsAndEachOneRuns) {
+  ASSERT_EQ(Run({"--help"}), kExitSuccess);
+  std::vector<std::string> helpCommands;
+  std::istringstream help(Out());
+  for (std::string line; std::getline(help, line);) {
+    if (line.size() > 2 && line.rfind("  ", 0) == 0 && line[2] >= 'a' && line[2] <= 'z') {
+      helpCommands.push_back(line.substr(2));
+    }
+  }
+  std::vector<std::string> manualCommands;
+  std::istringstream manual(
+      ReadBytes(std::filesystem::path(VANTEL3_SOURCE_DIR) / "docs" / "vantel3-tool.md"));
+  for (std::string line; std::getline(manual, line);) {
+    if (line.rfind("## `", 0) == 0 && line.rfind("## `--", 0) != 0) {
+      manualCommands.push_back(line.substr(4, line.find('`', 4) - 4));
+    }
+  }
+  EXPECT_EQ(helpCommands, manualCommands);
+  EXPECT_EQ(helpCommands.size(), 7u);
+  for (const std::string& command : helpCommands) {
+    const std::string name = command.substr(0, command.find(' '));
+    EXPECT_EQ(Run({name, "--no-such-option"}), kExitUsage) << name;
+    EXPECT_EQ(Err(), "vantel3-tool: unknown option '--no-such-option' for " + name +
+                         "; see vantel3-tool --help\n");
+  }
+}
+
+// A flag counts wherever it stands, even where an option expects its value; a command does not
+// take another command's options.
+TEST_F(ToolTest, FlagsAreNoOptionValuesAndBelongToTheirCommand) {
+  EXPECT_EQ(Run({"log", "--run", "--list"}), kExitUsage);
+  EXPECT_EQ(Err(), "vantel3-tool: option --run needs a value; see vantel3-tool --help\n");
+  EXPECT_EQ(Run({"replay", "--list"}), kExitUsage);
+  EXPECT_EQ(Err(), "vantel3-tool: unknown option '--list' for replay; see vantel3-tool --help\n");
+  EXPECT_EQ(Run({"write-version", "--root", "x"}), kExitUsage);
+  EXPECT_EQ(Err(),
+            "vantel3-tool: unknown option '--root' for write-version; see vantel3-tool --help\n");
+}
+
 TEST_F(ToolTest, WrittenVersionFileReadsBackAsTheUpdaterReadsIt) {
   const std::string file = At("version.bin");
   EXPECT_EQ(Run({"write-version", "--bt", "040000-001", "--target", "3.6.0", file}), kExitSuccess);

@@ -14,8 +14,8 @@
 #include "formats/device_version_file.h"
 #include "formats/formats_test_support.h"
 #include "formats/package_version_file.h"
-#include "platform/fault_injecting_file_system.h"
 #include "platform/posix/file_system.h"
+#include "sim/fault_injecting_file_system.h"
 
 namespace vantel3 {
 namespace {

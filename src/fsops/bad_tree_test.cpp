@@ -4,6 +4,7 @@
 // the package (the copy's source) exactly as it was, and nothing outside the package touched.
 #include <gtest/gtest.h>
 
+#include "../../tests/support/fs_call_log.h"
 #include "../../tests/support/test_files.h"
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,9 +16,9 @@
 #include <system_error>
 
 #include "fsops/tree_ops.h"
-#include "platform/fault_injecting_file_system.h"
 #include "platform/path_limit.h"
 #include "platform/posix/file_system.h"
+#include "sim/fault_injecting_file_system.h"
 
 namespace vantel3 {
 namespace {
@@ -183,7 +184,8 @@ TEST_F(BadTreeTest, VeryDeepTreesFailAtThePathLimitAndShallowerOnesCopy) {
 
   EXPECT_EQ(CopyTree(fs_, clock_, At("pkg"), At("drive/pkg")), 0);
   EXPECT_EQ(Tree("pkg"), package);
-  EXPECT_EQ(fs_.CountCalls(FsOp::kCopyFile), 0u);  // bottom.txt lies beyond the limit
+  // bottom.txt lies beyond the limit
+  EXPECT_EQ(testing::CountCalls(fs_.Calls(), FsOp::kCopyFile), 0u);
   EXPECT_EQ(DeleteTree(fs_, At("pkg")), 0);
   EXPECT_EQ(Tree("pkg"), package);
 

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/fault_injecting_file_system.h"
+#include "../../tests/support/fs_call_log.h"
 #include "platform/platform_test_dir.h"
 #include "platform/posix/file_system.h"
+#include "sim/fault_injecting_file_system.h"
 
 namespace vantel3 {
 namespace {
@@ -137,7 +138,7 @@ TEST_F(ReadBackTest, ReadErrorsOnEitherSideAreFailures) {
   EXPECT_EQ(records_[3].outcome, ReadBackOutcome::kSourceUnreadable);
   // The copy is read from the medium (a read from the cache would pass whatever reached the
   // drive), the package as it comes.
-  EXPECT_EQ(faults.CountCalls(FsOp::kOpenForReading, "*/copy"), 3u);
+  EXPECT_EQ(testing::CountCalls(faults.Calls(), FsOp::kOpenForReading, "*/copy"), 3u);
   for (const FsCall& call : faults.Calls()) {
     if (call.op != FsOp::kOpenForReading) continue;
     const bool copy = GlobMatch("*copy", call.path.string());

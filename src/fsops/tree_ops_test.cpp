@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "../../tests/support/fs_call_log.h"
 #include "../../tests/support/test_files.h"
 
 #include <sys/stat.h>
@@ -14,8 +15,8 @@
 #include <map>
 #include <string>
 
-#include "platform/fault_injecting_file_system.h"
 #include "platform/posix/file_system.h"
+#include "sim/fault_injecting_file_system.h"
 
 namespace vantel3 {
 namespace {
@@ -63,7 +64,7 @@ class TreeOpsTest : public ::testing::Test {
     std::size_t count = 0;
     for (FsOp op : {FsOp::kCreateDirectory, FsOp::kRemoveDirectory, FsOp::kRemoveFile,
                     FsOp::kRename, FsOp::kCopyFile, FsOp::kWriteFile}) {
-      count += fs_.CountCalls(op);
+      count += testing::CountCalls(fs_.Calls(), op);
     }
     return count;
   }
@@ -133,7 +134,7 @@ TEST_F(TreeOpsTest, DeleteTreeStopsAtARefusedEntryKeepingItAndEverythingAfterIt)
   for (std::size_t i = 0; i < order.size(); ++i) {
     EXPECT_EQ(Exists("d/" + order[i].name), i >= refused) << order[i].name;
   }
-  EXPECT_EQ(fs_.CountCalls(FsOp::kRemoveDirectory), 0u);
+  EXPECT_EQ(testing::CountCalls(fs_.Calls(), FsOp::kRemoveDirectory), 0u);
 }
 
 // --- CopyTree --------------------------------------------------------------------------------
@@ -154,7 +155,7 @@ TEST_F(TreeOpsTest, CopyTreeReproducesADeepTreeWithHiddenEntriesOverAnOldDestina
   EXPECT_EQ(Tree("dst").size(), 11u);
   EXPECT_EQ(clock_.ElapsedMs(), 0u);
   // The enumeration tells files from folders; only the old destination itself is examined.
-  EXPECT_EQ(fs_.CountCalls(FsOp::kStatus), 1u);
+  EXPECT_EQ(testing::CountCalls(fs_.Calls(), FsOp::kStatus), 1u);
 }
 
 // A file system that does not report entry types in its listing (as some FUSE mounts do).
@@ -265,9 +266,9 @@ TEST_P(TreeRetryTest, RetriesWithAPauseAfterEachFailedAttempt) {
     result = InstallStagedFolder(fs_, clock_, At("locale_temp/"), "locale");
   }
   EXPECT_EQ(result, c.result);
-  EXPECT_EQ(fs_.CountCalls(c.op, c.target), c.attempts);
+  EXPECT_EQ(testing::CountCalls(fs_.Calls(), c.op, c.target), c.attempts);
   EXPECT_EQ(clock_.ElapsedMs(), c.elapsedMs);
-  EXPECT_EQ(fs_.CountCalls(FsOp::kRename), 0u);
+  EXPECT_EQ(testing::CountCalls(fs_.Calls(), FsOp::kRename), 0u);
   EXPECT_EQ(Tree(""), c.after);
 }
 
@@ -531,7 +532,7 @@ TEST_P(RenameRetryTest, RetriesOnlyBusyDeniedAndExistsErrors) {
   fs_.AddFault(FsOp::kRename, "*/brl_temp", c.error, c.refusals);
 
   EXPECT_EQ(InstallStagedFolder(fs_, clock_, At("brl_temp/"), "brl"), c.result);
-  EXPECT_EQ(fs_.CountCalls(FsOp::kRename), c.attempts);
+  EXPECT_EQ(testing::CountCalls(fs_.Calls(), FsOp::kRename), c.attempts);
   EXPECT_EQ(clock_.ElapsedMs(), c.elapsedMs);
   EXPECT_EQ(Exists("brl/new.txt"), c.result == 1);
   EXPECT_EQ(Exists("brl_temp/new.txt"), c.result == 0);
@@ -562,12 +563,12 @@ TEST_F(TreeOpsTest, APathBeyondTheLimitFailsTheOperationAndNothingIsTruncated) {
   MakeFile("src/" + longName, "x");
   EXPECT_EQ(CopyTree(fs_, clock_, At("src"), At(longFolder)), 0);
   EXPECT_THAT(Tree(longFolder), IsEmpty());
-  EXPECT_EQ(fs_.CountCalls(FsOp::kCopyFile), 0u);
+  EXPECT_EQ(testing::CountCalls(fs_.Calls(), FsOp::kCopyFile), 0u);
 
   MakeFile(longFolder + "/s/new.txt");
   EXPECT_EQ(InstallStagedFolder(fs_, clock_, At(longFolder + "/s"), longName), 0);
   EXPECT_TRUE(Exists(longFolder + "/s/new.txt"));
-  EXPECT_EQ(fs_.CountCalls(FsOp::kRename), 0u);
+  EXPECT_EQ(testing::CountCalls(fs_.Calls(), FsOp::kRename), 0u);
 }
 
 }  // namespace

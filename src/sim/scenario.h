@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/fault_injecting_file_system.h"
 #include "platform/file_system.h"
+#include "sim/fault_injecting_file_system.h"
 
 namespace vantel3 {
 

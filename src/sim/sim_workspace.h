@@ -8,11 +8,11 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/fault_injecting_file_system.h"
 #include "platform/file_system.h"
 #include "platform/library_loader.h"
 #include "platform/program_path.h"
 #include "platform/volume_source.h"
+#include "sim/fault_injecting_file_system.h"
 #include "sim/scenario.h"
 #include "sim/sim_file_system.h"
 #include "sim/sim_kill_switch.h"

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "../../tests/support/fs_call_log.h"
 #include "dfu/dfu_binding.h"
 #include "formats/package_version_file.h"
 #include "platform/native_library_loader.h"
@@ -187,7 +188,7 @@ TEST(SimWorkspaceTest, ScenarioFileFaultsHitTheUpdatersFileSystem) {
     EXPECT_EQ(f.CreateDirectory(sd0 + "never2"), std::errc::io_error);
   }
   EXPECT_FALSE(fs::exists(sd0 + "never"));
-  EXPECT_EQ(ws->faultFs().CountCalls(FsOp::kRename), 3u);
+  EXPECT_EQ(testing::CountCalls(ws->faultFs().Calls(), FsOp::kRename), 3u);
 }
 
 }  // namespace

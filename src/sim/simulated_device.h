@@ -1,7 +1,8 @@
 // A model of the Vantel 3 firmware as the updater drives it: its drives (real folders that
-// are moved in and out of their mount points), its version file, its reactions to the marker
-// files, and its firmware-upgrade mode. It has no thread: every call first brings the device
-// up to the clock's "now" (Tick), so it behaves the same on the virtual and the real clock.
+// are moved in and out of their mount points, sim_drives.h), its version file, its reactions to
+// the marker files on its own time (sim_schedule.h), and its firmware-upgrade mode
+// (sim_firmware_upgrade.h). It has no thread: every call first brings the device up to the
+// clock's "now" (Tick), so it behaves the same on the virtual and the real clock.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,10 @@
 #include "platform/volume_source.h"
 #include "sim/scenario.h"
 #include "sim/sim_dfu_endpoint.h"
+#include "sim/sim_drives.h"
 #include "sim/sim_exfat.h"
+#include "sim/sim_firmware_upgrade.h"
+#include "sim/sim_schedule.h"
 
 namespace vantel3 {
 
@@ -39,7 +43,7 @@ class SimulatedDevice {
   SimulatedDevice(const Scenario& scenario, Clock& clock, FileSystem& fs,
                   std::string workspaceRoot);
   // Unmounts the drives' exFAT file systems (their folders stay, empty).
-  ~SimulatedDevice();
+  ~SimulatedDevice() = default;
   SimulatedDevice(const SimulatedDevice&) = delete;
   SimulatedDevice& operator=(const SimulatedDevice&) = delete;
 
@@ -47,7 +51,7 @@ class SimulatedDevice {
   // is then the mount point of its file system (at its home while closed, at its mount point
   // while shown), and moving a drive unmounts it and mounts it at the other place, so that
   // a closed drive's mount point is really gone.
-  void UseExfatDevices(const SimExfatDevices& devices) { exfat_ = devices; }
+  void UseExfatDevices(const SimExfatDevices& devices) { drives_.UseExfatDevices(devices); }
 
   // Creates the drive folders with their first content and the device's first state. Returns
   // 1, or 0 with `error` (what is on disk then is unspecified).
@@ -111,62 +115,31 @@ class SimulatedDevice {
   std::vector<std::string> Events();
 
  private:
-  enum class EventKind {
-    kSd0Appears,
-    kGen1Restart,
-    kGen1Boot,
-    kSd0Close,
-    kSd1Open,
-    kSd1Writable,
-    kSd1CloseToDfu,
-    kEnterDfu,
-    kSd1CloseToSelfUpdate,
-    kSelfUpdateDone,
-    kDfuRebootDone,
-    kVanishedReturns,
-  };
-  struct Pending {
-    uint64_t at;
-    EventKind kind;
-  };
-
   void TickLocked();
-  uint64_t NowLocked();
-  void Schedule(uint64_t delay, EventKind kind);
-  void Apply(EventKind kind);
+  void Apply(SimReaction reaction);
   void ScanMarkers();
   void Log(const std::string& what);
 
-  int Mount(SimDrive drive);
-  int Unmount(SimDrive drive);
-  // Moves the drive's folder (plain folders: a rename; exFAT: unmount, mount elsewhere).
-  std::error_code MoveDrive(SimDrive drive, const std::string& from, const std::string& to);
-  std::string HomeFolder(SimDrive drive) const;
-  std::string PathOnDrive(SimDrive drive, const char* name) const;
-  bool OnDrive(const Path& path, SimDrive drive) const;
+  std::string PathOnDrive(SimDrive drive, const std::string& name) const {
+    return drives_.PathOnDrive(drive, name);
+  }
   std::string ReadHeaderValue(const std::string& path, const char* header);
   void RemoveFromDrive(SimDrive drive, const char* name);
+  // The second-generation version file's text from the model, versions and transport now.
+  std::string VersionFileText() const;
   void WriteSecondGenerationFile();
-  int32_t ProgressLocked();
-  bool UpgradeDoneLocked();
 
   Scenario scenario_;
-  SimExfatDevices exfat_;
-  Clock& clock_;
   FileSystem& fs_;
-  std::string root_;
   Vantel3SimDfuEndpoint endpoint_;
 
   std::mutex mutex_;
-  bool started_ = false;
-  bool exfatMounted_ = false;
-  uint32_t lastClockMs_ = 0;
-  uint64_t nowMs_ = 0;
-  std::vector<Pending> pending_;
   std::vector<std::string> events_;
+  SimSchedule schedule_;
+  SimDrives drives_;
+  SimFirmwareUpgrade dfu_;
 
   DeviceMode mode_ = DeviceMode::kOff;
-  bool mounted_[2] = {false, false};
   bool sd1Writable_ = false;
   int generation_ = 2;
   std::string modelName_ = "RU3R";
@@ -185,11 +158,7 @@ class SimulatedDevice {
   // Mid-copy vanishing.
   uint32_t copiesIntoVanishDrive_ = 0;
   bool vanishDone_ = false;
-  // Firmware-upgrade mode.
-  bool dfuConnected_ = false;
-  bool upgradeRunning_ = false;
-  uint64_t upgradeStartMs_ = 0;
-  std::string upgradeImageBtVersion_;
+  // Bluetooth installs, and whether the device started in firmware-upgrade mode.
   int bluetoothInstalls_ = 0;
   bool startedInDfu_ = false;
 };

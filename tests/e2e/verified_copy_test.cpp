@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/fs_call_log.h"
 #include "../support/recording_step_ui.h"
 #include "../support/test_files.h"
 #include "dfu/dfu_binding.h"
@@ -102,17 +103,16 @@ TEST(VerifiedCopyTest, DamageOnTheWayIsFoundForEveryCopyRowAndRetryCompletes) {
 
     EXPECT_EQ(session.Run(), -1);
     EXPECT_EQ(session.ui().Errors(), std::vector<std::string>{c.message});
-    FaultInjectingFileSystem& log = session.ws().faultFs();
-    const std::size_t damagedAt = log.FindCall(FsOp::kCopyFile, c.damaged);
-    ASSERT_NE(damagedAt, FaultInjectingFileSystem::kNotFound);
+    const std::vector<FsCall> log = session.ws().faultFs().Calls();
+    const std::size_t damagedAt = testing::FindCall(log, FsOp::kCopyFile, c.damaged);
+    ASSERT_NE(damagedAt, testing::kNoSuchCall);
     for (const char* marker : kHandOverMarkers) {
-      EXPECT_EQ(log.FindCall(FsOp::kWriteFile, marker, damagedAt),
-                FaultInjectingFileSystem::kNotFound)
+      EXPECT_EQ(testing::FindCall(log, FsOp::kWriteFile, marker, damagedAt), testing::kNoSuchCall)
           << marker << " written after the damaged copy";
     }
     if (c.stagedGlob != nullptr) {
-      EXPECT_EQ(log.FindCall(FsOp::kRename, c.stagedGlob, damagedAt),
-                FaultInjectingFileSystem::kNotFound)
+      EXPECT_EQ(testing::FindCall(log, FsOp::kRename, c.stagedGlob, damagedAt),
+                testing::kNoSuchCall)
           << "the damaged staged folder was put in place";
     }
     ASSERT_FALSE(session.checked().empty());
@@ -129,24 +129,23 @@ TEST(VerifiedCopyTest, EveryCopiedFileIsReadBackFromTheMediumAfterTheFlush) {
   Session session(R"({"device": {"versionFile": "ru3r_ver2"}})");
   ASSERT_TRUE(session.ok());
   ASSERT_EQ(session.Run(), 0);
-  FaultInjectingFileSystem& log = session.ws().faultFs();
-  const std::vector<FsCall> calls = log.Calls();
+  const std::vector<FsCall> calls = session.ws().faultFs().Calls();
   std::size_t copies = 0;
   for (std::size_t i = 0; i < calls.size(); ++i) {
     const FsCall& copy = calls[i];
     if (copy.op != FsOp::kCopyFile || copy.result) continue;
     ++copies;
     // Its read from the medium comes after a sync of its drive, which comes after the copy.
-    std::size_t read = FaultInjectingFileSystem::kNotFound;
+    std::size_t read = testing::kNoSuchCall;
     for (std::size_t j = i + 1; j < calls.size(); ++j) {
       if (calls[j].op == FsOp::kOpenForReading && calls[j].path == copy.to) {
         read = j;
         break;
       }
     }
-    ASSERT_NE(read, FaultInjectingFileSystem::kNotFound) << copy.to << " never read back";
+    ASSERT_NE(read, testing::kNoSuchCall) << copy.to << " never read back";
     EXPECT_EQ(calls[read].source, ReadSource::kMedium) << copy.to << " read back from the cache";
-    const std::size_t sync = log.FindCall(FsOp::kSyncFileSystem, "*", i);
+    const std::size_t sync = testing::FindCall(calls, FsOp::kSyncFileSystem, "*", i);
     EXPECT_LT(sync, read) << copy.to << " read back before the drive was flushed";
   }
   EXPECT_GT(copies, 10u);
@@ -160,7 +159,7 @@ TEST(VerifiedCopyTest, WithChecksOffTheDamageGoesUnnoticedAndNothingIsReadBack) 
   ASSERT_TRUE(session.ok());
   session.services().verifyCopies = false;
   EXPECT_EQ(session.Run(), 0);
-  EXPECT_EQ(session.ws().faultFs().CountCalls(FsOp::kOpenForReading), 0u);
+  EXPECT_EQ(testing::CountCalls(session.ws().faultFs().Calls(), FsOp::kOpenForReading), 0u);
   ASSERT_FALSE(session.checked().empty());
   for (const ReadBackRecord& r : session.checked()) {
     EXPECT_EQ(r.outcome, ReadBackOutcome::kNotRead) << r.copy;

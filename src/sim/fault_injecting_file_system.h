@@ -1,12 +1,12 @@
-// A file system wrapper for tests and the simulated device: it makes chosen calls fail (by
+// A file system wrapper for the simulated device and the tests: it makes chosen calls fail (by
 // operation, path pattern and count), damages chosen copies without any error, records every
-// call, and can run a hook before each one.
+// call, and can run a hook before each one. The tests' questions about the recorded calls are
+// in tests/support/fs_call_log.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "sim/glob_match.h"
 
 namespace vantel3 {
 
@@ -40,11 +41,6 @@ enum class FsOp {
 // "Rename", "CopyFile", ...: for test messages.
 const char* FsOpName(FsOp op);
 
-// True when `text` matches the glob `pattern`: "*" matches any run of characters ("/"
-// included), "?" one character, "[abc]", "[a-z]" and "[!abc]" one character of (or not of) a
-// set. There is no escape character, so "\" in a Windows path is an ordinary character.
-bool GlobMatch(std::string_view pattern, std::string_view text);
-
 // One call as the log holds it.
 struct FsCall {
   FsOp op;
@@ -61,7 +57,6 @@ struct FsCall {
 class FaultInjectingFileSystem final : public ForwardingFileSystem {
  public:
   static constexpr int kAlways = -1;
-  static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
   using Hook = std::function<void(FsOp op, const Path& path)>;
 
@@ -103,25 +98,6 @@ class FaultInjectingFileSystem final : public ForwardingFileSystem {
   std::vector<FsCall> Calls();
   std::size_t CallCount();
   void ClearLog();
-  // Number of calls of `op` whose path (or, for Rename and CopyFile, either path) matches.
-  std::size_t CountCalls(FsOp op, std::string_view pattern = "*");
-  // Index in Calls() of the first call of `op` whose path matches, at or after `from`;
-  // kNotFound when there is none.
-  std::size_t FindCall(FsOp op, std::string_view pattern = "*", std::size_t from = 0);
-
-  // Paths of successful calls, in order: folders created, files written and copy destinations;
-  // files and folders removed; paths flushed; paths whose file system was synced.
-  std::vector<Path> Created();
-  std::vector<Path> Removed();
-  std::vector<Path> Flushed();
-  std::vector<Path> Synced();
-
-  // Paths matching `pattern` that, among the first `endIndex` calls, were created or written
-  // (CreateDirectory, WriteFile, CopyFile or Rename destination) and were neither flushed
-  // (FlushFile of the same path) after their last write nor removed or renamed away since.
-  // A rename carries the pending paths under its source to its destination. In the order of
-  // their last write. Paths are compared after lexical normalisation without a trailing "/".
-  std::vector<Path> WrittenNotFlushed(std::size_t endIndex, std::string_view pattern = "*");
 
   // --- FileSystem ----------------------------------------------------------------------------
 
@@ -161,7 +137,6 @@ class FaultInjectingFileSystem final : public ForwardingFileSystem {
                  ReadSource source = ReadSource::kAnywhere);
   std::error_code Record(FsOp op, const Path& path, const Path& to, std::error_code result,
                          ReadSource source = ReadSource::kAnywhere);
-  std::vector<Path> SuccessfulPaths(std::initializer_list<FsOp> ops, bool destination);
 
   std::mutex mutex_;
   // Damages `to` when a corruption rule takes this copy.

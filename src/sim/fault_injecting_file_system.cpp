@@ -1,4 +1,4 @@
-#include "platform/fault_injecting_file_system.h"
+#include "sim/fault_injecting_file_system.h"
 
 #include <algorithm>
 #include <utility>
@@ -9,60 +9,6 @@ namespace {
 
 // The object whose hook is running on this thread, so its own calls do not re-enter it.
 thread_local const FaultInjectingFileSystem* tHookRunning = nullptr;
-
-// One character class "[...]" starting at pattern[i] == '['. On a match sets `next` past the
-// class. A class without its closing "]" is taken as a literal "[".
-bool MatchClass(std::string_view pattern, std::size_t i, char c, bool& matched, std::size_t& next) {
-  std::size_t j = i + 1;
-  bool negate = false;
-  if (j < pattern.size() && (pattern[j] == '!' || pattern[j] == '^')) {
-    negate = true;
-    ++j;
-  }
-  bool found = false;
-  bool first = true;
-  for (; j < pattern.size(); ++j) {
-    if (pattern[j] == ']' && !first) {
-      matched = found != negate;
-      next = j + 1;
-      return true;
-    }
-    first = false;
-    const char low = pattern[j];
-    char high = low;
-    if (j + 2 < pattern.size() && pattern[j + 1] == '-' && pattern[j + 2] != ']') {
-      high = pattern[j + 2];
-      j += 2;
-    }
-    if (low <= c && c <= high) found = true;
-  }
-  return false;
-}
-
-std::string TrimTrailingSeparators(std::string text) {
-  while (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) text.pop_back();
-  return text;
-}
-
-bool PathMatches(std::string_view pattern, const Path& path) {
-  const std::string text = path.string();
-  return GlobMatch(pattern, text) || GlobMatch(pattern, TrimTrailingSeparators(text));
-}
-
-bool CallMatches(const FsCall& call, std::string_view pattern) {
-  if (PathMatches(pattern, call.path)) return true;
-  return (call.op == FsOp::kRename || call.op == FsOp::kCopyFile) && PathMatches(pattern, call.to);
-}
-
-// The form in which WrittenNotFlushed compares paths: "a/./b/" and "a/b" are the same.
-std::string Key(const Path& path) {
-  return TrimTrailingSeparators(path.lexically_normal().generic_string());
-}
-
-bool IsUnder(const std::string& key, const std::string& folder) {
-  return key.size() > folder.size() && key.compare(0, folder.size(), folder) == 0 &&
-         (key[folder.size()] == '/' || folder == "/");
-}
 
 }  // namespace
 
@@ -96,53 +42,6 @@ const char* FsOpName(FsOp op) {
       return "OpenForReading";
   }
   return "?";
-}
-
-bool GlobMatch(std::string_view pattern, std::string_view text) {
-  // Iterative matching with one backtrack point: the last "*" seen.
-  std::size_t p = 0;
-  std::size_t t = 0;
-  std::size_t starP = std::string_view::npos;
-  std::size_t starT = 0;
-  while (t < text.size()) {
-    if (p < pattern.size()) {
-      const char pc = pattern[p];
-      if (pc == '*') {
-        starP = p++;
-        starT = t;
-        continue;
-      }
-      if (pc == '?') {
-        ++p;
-        ++t;
-        continue;
-      }
-      if (pc == '[') {
-        bool matched = false;
-        std::size_t next = 0;
-        if (MatchClass(pattern, p, text[t], matched, next)) {
-          if (matched) {
-            p = next;
-            ++t;
-            continue;
-          }
-        } else if (text[t] == '[') {
-          ++p;
-          ++t;
-          continue;
-        }
-      } else if (pc == text[t]) {
-        ++p;
-        ++t;
-        continue;
-      }
-    }
-    if (starP == std::string_view::npos) return false;
-    p = starP + 1;
-    t = ++starT;
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
 }
 
 int FaultInjectingFileSystem::AddFault(FsOp op, std::string_view pattern, std::error_code error,
@@ -192,7 +91,7 @@ void FaultInjectingFileSystem::CorruptAfterCopy(const Path& to) {
   {
     std::lock_guard lock(mutex_);
     auto it = std::find_if(corruptions_.begin(), corruptions_.end(),
-                           [&](const Corruption& rule) { return PathMatches(rule.pattern, to); });
+                           [&](const Corruption& rule) { return GlobMatchPath(rule.pattern, to); });
     if (it == corruptions_.end()) return;
     offset = it->offset;
     if (it->remaining != kAlways && --it->remaining == 0) corruptions_.erase(it);
@@ -230,108 +129,6 @@ void FaultInjectingFileSystem::ClearLog() {
   log_.clear();
 }
 
-std::size_t FaultInjectingFileSystem::CountCalls(FsOp op, std::string_view pattern) {
-  std::lock_guard lock(mutex_);
-  return static_cast<std::size_t>(std::count_if(log_.begin(), log_.end(), [&](const FsCall& c) {
-    return c.op == op && CallMatches(c, pattern);
-  }));
-}
-
-std::size_t FaultInjectingFileSystem::FindCall(FsOp op, std::string_view pattern,
-                                               std::size_t from) {
-  std::lock_guard lock(mutex_);
-  for (std::size_t i = from; i < log_.size(); ++i) {
-    if (log_[i].op == op && CallMatches(log_[i], pattern)) return i;
-  }
-  return kNotFound;
-}
-
-std::vector<Path> FaultInjectingFileSystem::SuccessfulPaths(std::initializer_list<FsOp> ops,
-                                                            bool destination) {
-  std::lock_guard lock(mutex_);
-  std::vector<Path> paths;
-  for (const FsCall& call : log_) {
-    if (call.result || std::find(ops.begin(), ops.end(), call.op) == ops.end()) continue;
-    const bool twoPaths = call.op == FsOp::kCopyFile || call.op == FsOp::kRename;
-    paths.push_back(destination && twoPaths ? call.to : call.path);
-  }
-  return paths;
-}
-
-std::vector<Path> FaultInjectingFileSystem::Created() {
-  return SuccessfulPaths({FsOp::kCreateDirectory, FsOp::kWriteFile, FsOp::kCopyFile}, true);
-}
-
-std::vector<Path> FaultInjectingFileSystem::Removed() {
-  return SuccessfulPaths({FsOp::kRemoveFile, FsOp::kRemoveDirectory}, false);
-}
-
-std::vector<Path> FaultInjectingFileSystem::Flushed() {
-  return SuccessfulPaths({FsOp::kFlushFile}, false);
-}
-
-std::vector<Path> FaultInjectingFileSystem::Synced() {
-  return SuccessfulPaths({FsOp::kSyncFileSystem}, false);
-}
-
-std::vector<Path> FaultInjectingFileSystem::WrittenNotFlushed(std::size_t endIndex,
-                                                              std::string_view pattern) {
-  std::lock_guard lock(mutex_);
-  // Pending writes as (key, path as first written), oldest first.
-  std::vector<std::pair<std::string, Path>> pending;
-  auto drop = [&pending](const std::string& key, bool withDescendants) {
-    std::erase_if(pending, [&](const auto& entry) {
-      return entry.first == key || (withDescendants && IsUnder(entry.first, key));
-    });
-  };
-  auto write = [&](const Path& path) {
-    const std::string key = Key(path);
-    drop(key, false);
-    pending.emplace_back(key, path);
-  };
-  const std::size_t end = std::min(endIndex, log_.size());
-  for (std::size_t i = 0; i < end; ++i) {
-    const FsCall& call = log_[i];
-    if (call.result) continue;
-    switch (call.op) {
-      case FsOp::kCreateDirectory:
-      case FsOp::kWriteFile:
-        write(call.path);
-        break;
-      case FsOp::kCopyFile:
-        write(call.to);
-        break;
-      case FsOp::kFlushFile:
-        drop(Key(call.path), false);
-        break;
-      case FsOp::kRemoveFile:
-      case FsOp::kRemoveDirectory:
-        drop(Key(call.path), true);
-        break;
-      case FsOp::kRename: {
-        const std::string from = Key(call.path);
-        const std::string to = Key(call.to);
-        drop(to, true);  // whatever stood at the destination is replaced
-        for (auto& entry : pending) {
-          if (entry.first == from || IsUnder(entry.first, from)) {
-            entry.first = to + entry.first.substr(from.size());
-            entry.second = Path(entry.first);
-          }
-        }
-        write(call.to);
-        break;
-      }
-      default:
-        break;
-    }
-  }
-  std::vector<Path> result;
-  for (const auto& entry : pending) {
-    if (PathMatches(pattern, entry.second)) result.push_back(entry.second);
-  }
-  return result;
-}
-
 bool FaultInjectingFileSystem::Intercept(FsOp op, const Path& path, const Path& to,
                                          std::error_code& error, ReadSource source) {
   if (tHookRunning != this) {
@@ -351,8 +148,8 @@ bool FaultInjectingFileSystem::Intercept(FsOp op, const Path& path, const Path& 
   std::lock_guard lock(mutex_);
   for (auto it = rules_.begin(); it != rules_.end(); ++it) {
     if (it->op != op) continue;
-    const bool matches =
-        PathMatches(it->pattern, path) || (op == FsOp::kCopyFile && PathMatches(it->pattern, to));
+    const bool matches = GlobMatchPath(it->pattern, path) ||
+                         (op == FsOp::kCopyFile && GlobMatchPath(it->pattern, to));
     if (!matches) continue;
     error = it->error;
     if (it->remaining != kAlways && --it->remaining == 0) rules_.erase(it);

@@ -1,6 +1,5 @@
-#include "platform/fault_injecting_file_system.h"
+#include "sim/fault_injecting_file_system.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,44 +8,14 @@
 
 #include <unistd.h>
 
+#include "../../tests/support/fs_call_log.h"
 #include "platform/native_file_system.h"
 
 namespace vantel3 {
 namespace {
 
 namespace stdfs = std::filesystem;
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
-
-TEST(GlobMatchTest, MatchesLikeFnmatchWithoutPathnameOrEscapes) {
-  struct Case {
-    const char* pattern;
-    const char* text;
-    bool matches;
-  };
-  const Case cases[] = {
-      {"*/Music_temp", "/mnt/sd0/Music_temp", true},
-      {"*/Music_temp", "/mnt/sd0/Music_temp/x", false},
-      {"*/Music_temp*", "/mnt/sd0/Music_temp/x", true},  // "*" crosses "/"
-      {"*", "", true},
-      {"", "", true},
-      {"", "a", false},
-      {"a?c", "abc", true},
-      {"a?c", "ac", false},
-      {"*.b?n", "RU3R.bin", true},
-      {"[a-c]x", "bx", true},
-      {"[a-c]x", "dx", false},
-      {"[!a-c]x", "dx", true},
-      {"[]]", "]", true},
-      {"[ab", "[ab", true},                      // unclosed class is a literal "["
-      {"E:\\Music*", "E:\\Music_temp\\", true},  // "\" is not an escape
-      {"*a*b*c", "xxaxxbxxbxc", true},
-      {"*a*b*c", "xxaxxbxxbx", false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(GlobMatch(c.pattern, c.text), c.matches) << c.pattern << " vs " << c.text;
-  }
-}
+using testing::CountCalls;
 
 class FaultInjectingFileSystemTest : public ::testing::Test {
  protected:
@@ -113,53 +82,7 @@ TEST_F(FaultInjectingFileSystemTest, RenameMatchesItsSourceAndCopyEitherPath) {
   EXPECT_EQ(fs_.CopyFile(At("b"), At("to_1")), std::errc::no_space_on_device);
   EXPECT_EQ(fs_.CopyFile(At("from_1"), At("c")), std::errc::io_error);
   EXPECT_EQ(fs_.CopyFile(At("b"), At("c")), std::error_code{});
-  EXPECT_EQ(fs_.CountCalls(FsOp::kCopyFile, "*/c"), 2u);
-}
-
-TEST_F(FaultInjectingFileSystemTest, LogListsCreatedRemovedFlushedAndSyncedInOrder) {
-  EXPECT_EQ(fs_.CreateDirectory(At("d")), std::error_code{});
-  EXPECT_EQ(fs_.WriteFile(At("d/f"), "1"), std::error_code{});
-  EXPECT_EQ(fs_.CopyFile(At("d/f"), At("d/g")), std::error_code{});
-  EXPECT_EQ(fs_.CreateDirectory(At("missing/x")), std::errc::no_such_file_or_directory);
-  EXPECT_EQ(fs_.FlushFile(At("d/g")), std::error_code{});
-  EXPECT_EQ(fs_.FlushFile(At("d")), std::error_code{});
-  EXPECT_EQ(fs_.SyncFileSystem(At("d")), std::error_code{});
-  EXPECT_EQ(fs_.RemoveFile(At("d/f")), std::error_code{});
-  EXPECT_FALSE(fs_.Exists(At("d/f")));
-
-  EXPECT_THAT(fs_.Created(), ElementsAre(At("d"), At("d/f"), At("d/g")));
-  EXPECT_THAT(fs_.Flushed(), ElementsAre(At("d/g"), At("d")));
-  EXPECT_THAT(fs_.Synced(), ElementsAre(At("d")));
-  EXPECT_THAT(fs_.Removed(), ElementsAre(At("d/f")));
-  const auto calls = fs_.Calls();
-  EXPECT_EQ(calls.back().op, FsOp::kExists);
-  EXPECT_EQ(calls.back().result, std::errc::no_such_file_or_directory);
-  EXPECT_EQ(fs_.FindCall(FsOp::kFlushFile), 4u);
-  EXPECT_EQ(fs_.FindCall(FsOp::kFlushFile, "*", 5), 5u);
-  EXPECT_EQ(fs_.FindCall(FsOp::kRename), FaultInjectingFileSystem::kNotFound);
-  fs_.ClearLog();
-  EXPECT_EQ(fs_.CallCount(), 0u);
-}
-
-TEST_F(FaultInjectingFileSystemTest, WrittenNotFlushedFollowsFlushesRemovalsAndRenames) {
-  ASSERT_EQ(fs_.CreateDirectory(At("t")), std::error_code{});
-  ASSERT_EQ(fs_.WriteFile(At("t/a"), "1"), std::error_code{});
-  ASSERT_EQ(fs_.WriteFile(At("t/b"), "1"), std::error_code{});
-  ASSERT_EQ(fs_.WriteFile(At("c"), "1"), std::error_code{});
-  ASSERT_EQ(fs_.FlushFile(At("t/./a")), std::error_code{});     // same path, other spelling
-  ASSERT_EQ(fs_.WriteFile(At("t/a"), "2"), std::error_code{});  // written again after the flush
-  ASSERT_EQ(fs_.RemoveFile(At("c")), std::error_code{});
-  const std::size_t beforeRename = fs_.CallCount();
-  ASSERT_EQ(fs_.Rename(At("t") / "", At("final")), std::error_code{});
-  ASSERT_EQ(fs_.FlushFile(At("final/b")), std::error_code{});
-  ASSERT_EQ(fs_.WriteFile(At("marker"), "go"), std::error_code{});
-  const std::size_t marker = fs_.FindCall(FsOp::kWriteFile, "*/marker");
-
-  EXPECT_THAT(fs_.WrittenNotFlushed(beforeRename), ElementsAre(At("t"), At("t/b"), At("t/a")));
-  EXPECT_THAT(fs_.WrittenNotFlushed(marker), ElementsAre(At("final/a"), At("final")));
-  EXPECT_THAT(fs_.WrittenNotFlushed(marker, "*/final"), ElementsAre(At("final")));
-  EXPECT_THAT(fs_.WrittenNotFlushed(fs_.CallCount(), "*/marker"), ElementsAre(At("marker")));
-  EXPECT_THAT(fs_.WrittenNotFlushed(0), IsEmpty());
+  EXPECT_EQ(CountCalls(fs_.Calls(), FsOp::kCopyFile, "*/c"), 2u);
 }
 
 TEST_F(FaultInjectingFileSystemTest, HookRunsBeforeTheCallAndItsOwnCallsDoNotReenterIt) {
@@ -176,7 +99,7 @@ TEST_F(FaultInjectingFileSystemTest, HookRunsBeforeTheCallAndItsOwnCallsDoNotRee
   EXPECT_FALSE(stdfs::exists(At("copy.bin")));
   ASSERT_EQ(seen.size(), 1u);  // the hook's own RemoveFile did not call it again
   EXPECT_EQ(seen[0].first, FsOp::kCopyFile);
-  EXPECT_EQ(fs_.CountCalls(FsOp::kRemoveFile), 1u);  // but it was logged
+  EXPECT_EQ(CountCalls(fs_.Calls(), FsOp::kRemoveFile), 1u);  // but it was logged
 
   fs_.SetHook({});
   EXPECT_FALSE(fs_.Exists(At("image.bin")));
