@@ -17,7 +17,12 @@ namespace vantel3 {
 // none. Empty when `home` is empty and the file names no absolute folder.
 std::string DownloadsFromUserDirs(std::string_view userDirsText, const std::string& home);
 
-#ifndef _WIN32
+#ifdef _WIN32
+// The owner's settings under HKCU\Software\Vantel3 Updater, one string value per key.
+std::unique_ptr<SettingsStore> MakeRegistrySettingsStore();
+// The Known Folder FOLDERID_Downloads; empty when the system names none.
+std::string Win32DownloadsFolder();
+#else
 struct RunOwner;
 
 // The settings file of the updater in the owner's config folder, the one QSettings(IniFormat,

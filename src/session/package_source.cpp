@@ -265,7 +265,11 @@ std::string ShownPath(const std::string& path, const std::string& home) {
   if (home.empty() || path.compare(0, home.size(), home) != 0) return path;
   if (path.size() == home.size()) return "~";
   const char next = path[home.size()];
-  return next == '/' || next == '\\' ? "~" + path.substr(home.size()) : path;
+  if (next != '/' && next != '\\') return path;
+  // Appended, not joined with operator+: GCC 12 warns falsely (-Wrestrict) about that.
+  std::string shown = "~";
+  shown.append(path, home.size(), std::string::npos);
+  return shown;
 }
 
 std::string PackageFilePath(const std::string& folder, const std::string& name) {
