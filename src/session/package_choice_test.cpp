@@ -58,8 +58,13 @@ TEST(PackageChoiceTest, TheWindowAsksOnlyWhatItMust) {
     std::optional<std::string> version;  // of the package the window goes on with
     std::vector<std::string> boxes;
   };
+#ifdef _WIN32
+  const std::string question =
+      "question: Update Vantel to 3.6.0 with the package in ~\\Downloads\\vantel3-3.6.0?";
+#else
   const std::string question =
       "question: Update Vantel to 3.6.0 with the package in ~/Downloads/vantel3-3.6.0?";
+#endif
   const std::string chooserAtDownloads = "chooser at " + downloads;
   const Case cases[] = {
       {"named", true, true, (dir / "given").string(), true, {}, "3.7.0", {}},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "dfu/dfu_binding.h"
@@ -38,6 +39,13 @@ struct PackageFixture {
                        {}};
   PackageFixture() { std::filesystem::create_directories(dir / "Downloads"); }
   std::string At(const std::string& relative) const { return (dir / relative).string(); }
+  // `relative` below the fixture's folder as the search joins it, with this system's separator.
+  std::string Native(std::string relative) const {
+#ifdef _WIN32
+    std::replace(relative.begin(), relative.end(), '/', '\\');
+#endif
+    return At(relative);
+  }
 #ifndef _WIN32
   // A zip of a package of `version` whose files sit below `prefix`.
   void WritePackageZip(const std::string& relative, const std::string& prefix,
@@ -161,7 +169,7 @@ TEST(PackageSourceTest, TheSearchTakesTheFirstPlaceThatHoldsAPackage) {
   lookup = FindPackage(f.places);
   ASSERT_TRUE(lookup.package);
   EXPECT_EQ(lookup.package->origin, PackageOrigin::kDownloads);
-  EXPECT_EQ(lookup.package->source, f.At("Downloads/vantel3-3.6.0"));
+  EXPECT_EQ(lookup.package->source, f.Native("Downloads/vantel3-3.6.0"));
   EXPECT_EQ(lookup.package->targetVersion, "3.6.0");
 
   std::filesystem::remove_all(f.dir / "Downloads/vantel3-3.6.0");
@@ -192,14 +200,14 @@ TEST(PackageSourceTest, DownloadsGivesItsHighestVersionTwoLevelsDeep) {
   lookup = FindPackage(f.places);
   ASSERT_TRUE(lookup.package);
   EXPECT_EQ(lookup.package->targetVersion, "3.10.0");
-  EXPECT_EQ(lookup.package->source, f.At("Downloads/old/vantel3-3.10.0"));
+  EXPECT_EQ(lookup.package->source, f.Native("Downloads/old/vantel3-3.10.0"));
 #ifndef _WIN32
   f.WritePackageZip("Downloads/mail/vantel3-3.11.0.zip", "vantel3-3.11.0/data/", "3.11.0");
   f.WritePackageZip("Downloads/vantel3-3.11.0-copy.zip", "data/", "3.11.0");
   WritePackage(f.dir / "Downloads/vantel3-3.11.0", "3.11.0");
   lookup = FindPackage(f.places);
   ASSERT_TRUE(lookup.package);
-  EXPECT_EQ(lookup.package->source, f.At("Downloads/vantel3-3.11.0"));
+  EXPECT_EQ(lookup.package->source, f.Native("Downloads/vantel3-3.11.0"));
   std::filesystem::remove_all(f.dir / "Downloads/vantel3-3.11.0");
   lookup = FindPackage(f.places);
   ASSERT_TRUE(lookup.package);
