@@ -145,7 +145,7 @@ find_program(VANTEL3_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(VANTEL3_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(_vantel3_depends "libc6, libstdc++6, libgcc-s1, libudev1, libsystemd0")
+  set(_vantel3_depends "libc6, libstdc++6, libgcc-s1, libudev1, libsystemd0, libarchive13")
   if(TARGET vantel3-updater)
     string(APPEND _vantel3_depends
       ", libqt6widgets6, libqt6gui6, libqt6network6, libqt6dbus6, libqt6core6")

@@ -61,8 +61,8 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${PUBLISHER}"
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "Korean"
 
-LangString FinishText ${LANG_ENGLISH} "${PRODUCT} is installed.$\r$\n$\r$\nCopy the vendor's update package into$\r$\n$INSTDIR\bin\data\$\r$\nbefore you start an update."
-LangString FinishText ${LANG_KOREAN} "${PRODUCT} 설치가 끝났습니다.$\r$\n$\r$\n업데이트를 시작하기 전에 제조사의 업데이트 패키지를$\r$\n$INSTDIR\bin\data\$\r$\n폴더에 복사하십시오."
+LangString FinishText ${LANG_ENGLISH} "${PRODUCT} is installed.$\r$\n$\r$\nDownload the vendor's update package and extract it, for example in your Downloads folder. The updater finds it there and asks you to confirm it, or lets you choose its folder."
+LangString FinishText ${LANG_KOREAN} "${PRODUCT} 설치가 끝났습니다.$\r$\n$\r$\n제조사의 업데이트 패키지를 내려받아 압축을 푸십시오(예: 다운로드 폴더). 업데이터가 그 패키지를 찾아 확인을 묻거나, 패키지 폴더를 고르게 합니다."
 LangString NeedAdmin ${LANG_ENGLISH} "${PRODUCT} must be installed by an administrator."
 LangString NeedAdmin ${LANG_KOREAN} "${PRODUCT}는 관리자 권한으로 설치해야 합니다."
 
@@ -95,8 +95,9 @@ Section "Install"
   !include "${FILES}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
-  ; The updater reads its package from .\data, relative to the folder it is started in, so
-  ; the entry starts it in bin\, beside bin\data\ (SetOutPath sets the "Start in" folder).
+  ; The updater takes a package in .\data of the folder it is started in without asking, so
+  ; the entry starts it in bin\, beside bin\data\ (SetOutPath sets the "Start in" folder);
+  ; without one there it looks for the package in the user's Downloads folder.
   SetOutPath "$INSTDIR\bin"
   CreateShortcut "${SHORTCUT}" "${SHORTCUT_TARGET}" "" "${SHORTCUT_TARGET}" 0
 

@@ -12,6 +12,7 @@
 #include "platform/library_loader.h"
 #include "platform/log_files.h"
 #include "platform/program_path.h"
+#include "platform/settings_store.h"
 #include "platform/sleep_inhibitor.h"
 #include "platform/usb_devices.h"
 #include "platform/volume_source.h"
@@ -52,6 +53,15 @@ class SystemServices {
   }
   // The operating system's name, version and machine in one line, for the log.
   virtual std::string systemDescription() const = 0;
+  // The owner's settings kept between runs (see settings_store.h); a store that keeps
+  // nothing where the system has none.
+  virtual SettingsStore& settings() { return unkeptSettings_; }
+  // The owner's Downloads folder as their desktop names it (see user_folders.h); empty where
+  // it cannot be had.
+  virtual std::string downloadsFolder() { return {}; }
+
+ private:
+  MemorySettingsStore unkeptSettings_;
 };
 
 // Linux's log folder from the environment (see SystemServices::logFolder()).

@@ -17,10 +17,13 @@
 #include "qt/app_session.h"
 #include "qt/front_request_listener.h"
 #include "qt/vantel3_updater_app.h"
+#include "qt/package_questions_qt.h"
 #include "dfu/dfu_binding.h"
+#include "platform/desk_user_home.h"
 #include "platform/system_services.h"
 #include "platform/update_lock.h"
 #include "session/startup.h"
+#include "qt/message_box.h"
 #include "qt/step_views.h"
 #include "ui/ui_texts.h"
 
@@ -28,13 +31,29 @@ namespace vantel3::qt {
 
 namespace {
 
-// The window over the session: the real device with the package in "./data", or the
-// scenario's simulated device through the same library binding.
+// The window over the session: the real device with the package the owner named, found or
+// chose, or the scenario's simulated device through the same library binding.
 int RunWindow(const AppOptions& options, const std::vector<std::string>& args) {
   std::unique_ptr<SystemServices> system = MakeSystemServices();
+  StartOptions startOptions = AppStartOptions(options);
+  std::vector<std::string> runArgs = args;
+  if (!options.simulate) {
+    // The owner knows which package goes onto the device before any step of the update.
+    QtPackageQuestions questions;
+    PackagePlaces places = PackagePlacesOf(*system);
+    startOptions.package = ChoosePackage(places, startOptions.packagePath, questions,
+                                         DeskUserHome(ProcessDeskUserEnvironment()));
+    if (!startOptions.package) {
+      std::fprintf(stderr, "%s: %s\n", kAppName, kNoPackageChosenLine);
+      ShowFailureBox(nullptr, QString::fromUtf8(kNoPackageChosenLine));
+      return kExitFailure;
+    }
+    // A sibling build that takes the run over uses the same package without asking again.
+    if (options.packagePath.empty()) runArgs.insert(runArgs.end(), {"--package", startOptions.package->source});
+  }
   // One update of a real device at a time: a second start brings the first one forward.
   UpdateLock lock;
-  Start start = StartRun(AppStartOptions(options), AppProgram(), args, *system, lock);
+  Start start = StartRun(startOptions, AppProgram(), runArgs, *system, lock);
   if (!start.errorLine.empty()) std::fprintf(stderr, "%s\n", start.errorLine.c_str());
   if (!start.outputLine.empty()) std::printf("%s\n", start.outputLine.c_str());
   if (!start.session) return start.status;

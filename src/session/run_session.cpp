@@ -8,6 +8,7 @@
 #include "dfu/sibling_build.h"
 #include "platform/desk_user_home.h"
 #include "platform/process.h"
+#include "session/package_source.h"
 #include "workflow/log_events.h"
 #include "workflow/update_worker.h"
 
@@ -17,6 +18,7 @@ std::unique_ptr<RunSession> RunSession::Create(const SessionOptions& options,
                                                SystemServices& system, std::string& error,
                                                int& status) {
   std::unique_ptr<RunSession> session(new RunSession(system));
+  session->unpackedPackage_ = options.unpackedPackage;
   if (options.virtualClock) {
     auto clock = std::make_unique<VirtualClock>();
     session->virtualClock_ = clock.get();
@@ -28,8 +30,9 @@ std::unique_ptr<RunSession> RunSession::Create(const SessionOptions& options,
     std::unique_ptr<LogFolder> folder = options.logFolder.empty()
                                             ? system.OpenLogFolder()
                                             : std::make_unique<PathLogFolder>(options.logFolder);
+    session->packageDir_ = options.packageDir;
     session->StartLog(options, *folder, system.fs(), system.volumes(), system.programPath(),
-                      system.packageDir());
+                      options.packageDir.empty() ? system.packageDir() : options.packageDir);
     return session;
   }
 
@@ -38,9 +41,12 @@ std::unique_ptr<RunSession> RunSession::Create(const SessionOptions& options,
     return nullptr;
   }
   session->keepWorkspace_ = !options.keepDir.empty() || !options.resumeDir.empty();
+  SimWorkspaceOptions workspaceOptions;
+  workspaceOptions.keepDir = options.keepDir;
+  workspaceOptions.packageDir = options.packageDir;
   session->workspace_ =
       options.resumeDir.empty()
-          ? SimWorkspace::Create(session->scenario_, *session->clock_, options.keepDir, error)
+          ? SimWorkspace::Create(session->scenario_, *session->clock_, workspaceOptions, error)
           : SimWorkspace::Open(options.resumeDir, session->scenario_, *session->clock_, error);
   if (!session->workspace_) {
     error = "cannot make the simulation's workspace: " + error;
@@ -70,6 +76,9 @@ void RunSession::StartLog(const SessionOptions& options, LogFolder& folder, File
                             ? "virtual clock"
                             : "real clock at speed " + std::to_string(options.speed);
     log_->Event(logev::SimulatedSession{options.scenarioPath, workspace_->root(), clock}.Format());
+    if (!options.packageDir.empty()) {
+      log_->Event("package " + options.packageDir + " replaces the scenario's (its library stays)");
+    }
   }
   loggedFs_ = std::make_unique<LoggingFileSystem>(fs, *log_, *clock_);
   writeWatch_ = std::make_unique<DeviceWriteWatch>(*loggedFs_);
@@ -108,8 +117,9 @@ const SimulatedUser* RunSession::scriptedUser() const {
 }
 
 std::string RunSession::libraryPath() const {
-  return workspace_ != nullptr ? workspace_->libraryPath()
-                               : system_.packageFile(kDfuLibraryFileName);
+  if (workspace_ != nullptr) return workspace_->libraryPath();
+  if (packageDir_.empty()) return system_.packageFile(kDfuLibraryFileName);
+  return PackageFilePath(packageDir_, kDfuLibraryFileName);
 }
 
 int RunSession::HandOverToSibling(const std::vector<std::string>& args, int& status) {
@@ -207,10 +217,12 @@ void RunSession::NoteExit() {
 
 void RunSession::AbandonNow() {
   log_->Notice(logev::AbandonedDuringRun{}.Format());
+  std::error_code ignored;
+  // A zip's unpack folder is the process's own and goes with it.
+  if (unpackedPackage_) std::filesystem::remove_all(PathFromUtf8(unpackedPackage_->path()), ignored);
   if (workspace_ == nullptr || keepWorkspace_) return;
   // The log lives in the workspace; its open file would keep the folder on Windows.
   log_->Close();
-  std::error_code ignored;
   std::filesystem::remove_all(PathFromUtf8(workspace_->root()), ignored);
 }
 

@@ -15,6 +15,7 @@
 #include "log/run_log.h"
 #include "platform/clock.h"
 #include "platform/system_services.h"
+#include "platform/zip_archive.h"
 #include "session/exit_status.h"
 #include "session/device_write_watch.h"
 #include "sim/scenario.h"
@@ -46,6 +47,12 @@ struct SessionOptions {
   // Read every copy back from the drive and compare it before each hand-over (--no-verify
   // turns it off).
   bool verifyCopies = true;
+  // The package folder the run installs from; empty: the system's packageDir(). In a
+  // simulation it replaces the workspace's generated package, but for its stand-in library.
+  std::string packageDir;
+  // The unpack folder that holds packageDir when it came from a zip; the session keeps it
+  // until it ends.
+  std::shared_ptr<UnpackFolder> unpackedPackage;
 };
 
 class RunSession {
@@ -114,6 +121,10 @@ class RunSession {
   explicit RunSession(SystemServices& system) : system_(system) {}
 
   SystemServices& system_;
+  // Goes last: the package the run reads from may lie in it.
+  std::shared_ptr<UnpackFolder> unpackedPackage_;
+  // The package folder of a real run, when it is not the system's.
+  std::string packageDir_;
   std::unique_ptr<Clock> clock_;
   VirtualClock* virtualClock_ = nullptr;
   Scenario scenario_;

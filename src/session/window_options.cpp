@@ -37,12 +37,17 @@ bool ParseSpeed(const std::string& text, double& speed) {
 }  // namespace
 
 std::string AppUsageText() {
-  return "Usage: vantel3-updater [--simulate SCENARIO [--speed N] [--virtual-clock] [--keep DIR]]\n"
+  return "Usage: vantel3-updater [--package PATH]\n"
+         "                       [--simulate SCENARIO [--speed N] [--virtual-clock] [--keep DIR]]\n"
          "                       [--no-verify]\n"
          "       vantel3-updater --help | --version\n"
          "\n"
-         "Updates a Vantel 3 device from the package folder ./data.\n"
+         "Updates a Vantel 3 device from the vendor's update package. Without --package the\n"
+         "updater takes ./data, else asks about the package used last or the newest one in\n"
+         "Downloads, else lets you choose the package folder.\n"
          "\n"
+         "  --package PATH       the update package: the vendor's folder (or its data folder),\n"
+         "                       or the .zip as downloaded\n"
          "  --simulate SCENARIO  run against the simulated device of the scenario file\n"
          "                       SCENARIO (JSON; examples in scenarios/) instead of a real one\n"
          "  --speed N            with --simulate: let time run N times as fast\n"
@@ -98,6 +103,10 @@ AppOptions ParseAppOptions(const std::vector<std::string>& args) {
     } else if (arg == "--version" && noValue()) {
       options.command = AppCommand::kVersion;
       return options;
+    } else if (arg == "--package") {
+      if (!takeValue(options.packagePath) || options.packagePath.empty()) {
+        return Fail("vantel3-updater: --package needs a folder or a .zip");
+      }
     } else if (arg == "--simulate") {
       if (!takeValue(options.scenario) || options.scenario.empty()) {
         return Fail("vantel3-updater: --simulate needs a scenario");
@@ -140,6 +149,7 @@ StartOptions AppStartOptions(const AppOptions& options) {
     start.keepDir = options.keepDir;
   }
   start.verifyCopies = options.verifyCopies;
+  start.packagePath = options.packagePath;
   return start;
 }
 

@@ -1,5 +1,6 @@
 // The command line of vantel3-updater:
-//   vantel3-updater [--simulate SCENARIO [--speed N] [--virtual-clock] [--keep DIR]] [--no-verify]
+//   vantel3-updater [--package PATH] [--simulate SCENARIO [--speed N] [--virtual-clock]
+//                   [--keep DIR]] [--no-verify]
 //   vantel3-updater --help | --version
 #pragma once
 
@@ -26,6 +27,8 @@ struct AppOptions {
   std::string keepDir;
   // Read every copy back from the drive before each hand-over (off: --no-verify).
   bool verifyCopies = true;
+  // --package: the package folder, the folder that holds it as "data", or a zip of either.
+  std::string packagePath;
   // The one-line complaint for kError.
   std::string error;
 };

@@ -32,6 +32,13 @@ TEST(AppOptionsTest, AcceptedCommandLines) {
   EXPECT_EQ(o.scenario, "a.json");
   EXPECT_TRUE(o.virtualClock);
 
+  // The package reaches the start, for a real run as for a simulated one.
+  o = ParseAppOptions({"--package", "/home/ana/Downloads/v.zip"});
+  EXPECT_EQ(o.command, AppCommand::kRun);
+  EXPECT_EQ(AppStartOptions(o).packagePath, "/home/ana/Downloads/v.zip");
+  o = ParseAppOptions({"--simulate", "x", "--package=p"});
+  EXPECT_EQ(AppStartOptions(o).packagePath, "p");
+
   // Toolkit options pass through, with their values.
   o = ParseAppOptions({"-platform", "offscreen", "-reverse", "--simulate", "x"});
   EXPECT_EQ(o.command, AppCommand::kRun);
@@ -60,6 +67,8 @@ TEST(AppOptionsTest, RejectedCommandLinesGiveOneLine) {
       {"--simulate", "x", "--speed", "2", "--virtual-clock"},
       {"--help=yes"},
       {"--virtual-clock=1", "--simulate", "x"},
+      {"--package"},
+      {"--package="},
   };
   for (const auto& args : cases) {
     const AppOptions o = ParseAppOptions(args);

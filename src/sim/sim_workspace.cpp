@@ -6,6 +6,7 @@
 
 #include "dfu/dfu_binding.h"
 #include "formats/package_version_file.h"
+#include "fsops/tree_ops.h"
 #include "platform/process.h"
 #include "platform/system_services.h"
 
@@ -123,6 +124,9 @@ std::unique_ptr<SimWorkspace> SimWorkspace::Create(const Scenario& scenario, Clo
   std::unique_ptr<SimWorkspace> workspace(new SimWorkspace(scenario, clock, root, keep));
   const std::string library = options.libraryPath.empty() ? FindSimLibrary() : options.libraryPath;
   if (!workspace->Build(library, error)) return nullptr;
+  if (!options.packageDir.empty() && !workspace->ReplacePackage(options.packageDir, clock, error)) {
+    return nullptr;
+  }
   return workspace;
 }
 
@@ -236,6 +240,47 @@ int SimWorkspace::WritePackage(const std::string& libraryPath, std::string& erro
     }
     if (std::error_code ec = nativeFs_->CopyFile(libraryPath, this->libraryPath())) {
       error = libraryPath + ": " + ec.message();
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int SimWorkspace::ReplacePackage(const std::string& folder, Clock& clock, std::string& error) {
+  FileSystem& fs = *nativeFs_;
+  const std::string data = packageDir();
+  std::vector<DirEntry> entries;
+  if (std::error_code ec = fs.ListDirectory(data, entries)) {
+    error = data + ": " + ec.message();
+    return 0;
+  }
+  for (const DirEntry& entry : entries) {
+    if (entry.name == kDfuLibraryFileName) continue;
+    const std::string path = data + "/" + entry.name;
+    const bool removed = entry.type == EntryType::kDirectory ? DeleteTree(fs, path) != 0
+                                                             : !fs.RemoveFile(path);
+    if (!removed) {
+      error = path + ": cannot be removed";
+      return 0;
+    }
+  }
+  if (std::error_code ec = fs.ListDirectory(PathFromUtf8(folder), entries)) {
+    error = folder + ": " + ec.message();
+    return 0;
+  }
+  for (const DirEntry& entry : entries) {
+    // The package's own library is for the real device; the simulation needs its stand-in.
+    if (entry.name == kDfuLibraryFileName) continue;
+    const std::string from = PathToUtf8(PathFromUtf8(folder) / PathFromUtf8(entry.name));
+    const std::string to = data + "/" + entry.name;
+    bool copied = true;
+    if (entry.type == EntryType::kDirectory) {
+      copied = CopyTree(fs, clock, from, to) != 0;
+    } else if (entry.type == EntryType::kFile) {
+      copied = !fs.CopyFile(PathFromUtf8(from), to);
+    }
+    if (!copied) {
+      error = from + ": cannot be copied into the workspace's package";
       return 0;
     }
   }

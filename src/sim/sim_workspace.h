@@ -26,6 +26,9 @@ struct SimWorkspaceOptions {
   std::string keepDir;
   // The built stand-in library to copy into the package; empty: FindSimLibrary().
   std::string libraryPath;
+  // A package folder whose files and folders replace the generated package (the stand-in
+  // library stays), so that a run rehearses with a real package; empty: the generated one.
+  std::string packageDir;
 };
 
 // The built stand-in library: $VANTEL3_SIM_LIBRARY when set and present; else
@@ -86,6 +89,8 @@ class SimWorkspace {
   SimWorkspace(const Scenario& scenario, Clock& clock, std::string root, bool keep);
   int Build(const std::string& libraryPath, std::string& error);
   int WritePackage(const std::string& libraryPath, std::string& error);
+  // Replaces everything in the package folder but the library with what `folder` holds.
+  int ReplacePackage(const std::string& folder, Clock& clock, std::string& error);
 
   Scenario scenario_;
   std::string root_;

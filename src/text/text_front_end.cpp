@@ -17,7 +17,8 @@ namespace vantel3 {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: vantel3-updater-text [--simulate SCENARIO [--virtual-clock | --speed N]\n"
+    "Usage: vantel3-updater-text [--package PATH]\n"
+    "                             [--simulate SCENARIO [--virtual-clock | --speed N]\n"
     "                             [--keep DIR | --resume DIR]] [--no-verify]\n"
     "\n"
     "Updates a Vantel 3 device, with the screen as lines of text:\n"
@@ -25,6 +26,9 @@ constexpr const char* kUsage =
     "Retry|Exit\n"
     "Press Enter for Next and to close a message; at the end type \"retry\" to retry.\n"
     "\n"
+    "  --package PATH       the update package: the vendor's folder (or its data folder),\n"
+    "                       or the .zip as downloaded. Without it the updater takes ./data,\n"
+    "                       the package used last, or the newest one in Downloads\n"
     "  --simulate SCENARIO  run against the simulated device described by SCENARIO (JSON)\n"
     "  --virtual-clock      run the simulation on a virtual clock (the scenario's user answers)\n"
     "  --speed N            run the simulation's real clock N times as fast\n"
@@ -62,6 +66,8 @@ int ParseOptions(const std::vector<std::string>& args, Options& options, std::st
       options.help = true;
     } else if (arg == "--version") {
       options.version = true;
+    } else if (arg == "--package") {
+      if (!value(options.run.packagePath)) return 0;
     } else if (arg == "--simulate") {
       if (!value(options.run.scenarioPath)) return 0;
     } else if (arg == "--keep") {
@@ -136,6 +142,8 @@ int RunTextFrontEnd(const std::vector<std::string>& args, std::istream& in, std:
     return start.status;
   }
   if (!start.warningLine.empty()) err << start.warningLine << '\n';
+  // Which package goes onto the device, before any step of the update.
+  if (start.package) out << "[package] " << PackageLine(*start.package) << '\n';
   std::unique_ptr<RunSession> session = std::move(start.session);
 
   UpdateContext context;

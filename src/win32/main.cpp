@@ -1,5 +1,5 @@
-// vantel3-updater.exe: updates a Vantel 3 device from the package folder .\data, in the
-// native window; --simulate SCENARIO runs it against the simulated device.
+// vantel3-updater.exe: updates a Vantel 3 device from the package the owner names, found or
+// chose, in the native window; --simulate SCENARIO runs it against the simulated device.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "session/window_options.h"
+#include "platform/desk_user_home.h"
 #include "platform/system_services.h"
 #include "platform/win32/text.h"
 #include "session/startup.h"
+#include "win32/package_questions.h"
 #include "win32/vantel3_updater_app.h"
 #include "win32/win32_step_ui.h"
 
@@ -73,9 +75,27 @@ void TellTerminal(const std::string& text) {
 
 int RunWindow(HINSTANCE instance, const AppOptions& options, const std::vector<std::string>& args) {
   std::unique_ptr<SystemServices> system = MakeSystemServices();
+  StartOptions startOptions = AppStartOptions(options);
+  std::vector<std::string> runArgs = args;
+  if (!options.simulate) {
+    // The owner knows which package goes onto the device before any step of the update.
+    Win32PackageQuestions questions;
+    PackagePlaces places = PackagePlacesOf(*system);
+    startOptions.package = ChoosePackage(places, startOptions.packagePath, questions,
+                                         DeskUserHome(ProcessDeskUserEnvironment()));
+    if (!startOptions.package) {
+      Tell(STD_ERROR_HANDLE, std::string(kAppName) + ": " + kNoPackageChosenLine + "\n",
+           MB_ICONSTOP);
+      return kExitFailure;
+    }
+    // A sibling build that takes the run over uses the same package without asking again.
+    if (options.packagePath.empty()) {
+      runArgs.insert(runArgs.end(), {"--package", startOptions.package->source});
+    }
+  }
   // One update of a real device at a time: a second start brings the first one forward.
   UpdateLock lock;
-  Start start = StartRun(AppStartOptions(options), AppProgram(), args, *system, lock);
+  Start start = StartRun(startOptions, AppProgram(), runArgs, *system, lock);
   if (!start.errorLine.empty()) Tell(STD_ERROR_HANDLE, start.errorLine + "\n", MB_ICONSTOP);
   if (!start.outputLine.empty()) TellTerminal(start.outputLine + "\n");
   // Without a session the program ends here; after a hand-over the sibling build has shown

@@ -929,7 +929,7 @@ class GuiTest : public QObject {
         << QStringLiteral("vantel3-updater: Could not load dfu libary.\n")
         << QByteArray("not a library");
     QTest::newRow("help") << QStringList{"--help"} << 0
-                          << QStringLiteral("Usage: vantel3-updater [--simulate SCENARIO")
+                          << QStringLiteral("Usage: vantel3-updater [--package PATH]")
                           << QString() << QByteArray();
     QTest::newRow("version") << QStringList{"--version"} << 0
                              << QStringLiteral("vantel3-updater 1.0\n") << QString()
@@ -1121,6 +1121,11 @@ class GuiTest : public QObject {
     env.insert(QStringLiteral("VANTEL3_RUNTIME_ROOT"), runtime.path());
     const QString updater = qEnvironmentVariable("VANTEL3_UPDATER");
     const QString text = QFileInfo(updater).dir().filePath(QStringLiteral("vantel3-updater-text"));
+    // A package in the current folder, so that no start asks for one.
+    QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("data")));
+    QFile version(folder.filePath(QStringLiteral("data/version.bin")));
+    QVERIFY(version.open(QIODevice::WriteOnly));
+    version.close();
     QProcess first;
     first.setProcessEnvironment(env);
     first.setWorkingDirectory(folder.path());

@@ -3,10 +3,12 @@
 
 #include <cstdlib>
 
-#include "platform/posix/volume_source.h"
+#include "platform/desk_user_home.h"
 #include "platform/posix/file_system.h"
+#include "platform/posix/volume_source.h"
 #include "platform/run_owner.h"
 #include "platform/system_services.h"
+#include "platform/user_folders.h"
 
 namespace vantel3 {
 
@@ -20,7 +22,10 @@ std::string Env(const char* name) {
 class LinuxSystemServices final : public SystemServices {
  public:
   LinuxSystemServices()
-      : owner_(FindRunOwner(RealOwnerEnvironment())), sleepLock_(MakeSystemSleepInhibitor()) {}
+      : owner_(FindRunOwner(RealOwnerEnvironment())),
+        sleepLock_(MakeSystemSleepInhibitor()),
+        settings_(MakeOwnerSettingsStore(owner_, Env("XDG_CONFIG_HOME"),
+                                         DeskUserHome(ProcessDeskUserEnvironment()))) {}
   FileSystem& fs() override { return markerFs_; }
   VolumeSource& volumes() override { return volumes_; }
   ProgramPath& programPath() override { return programPath_; }
@@ -42,6 +47,17 @@ class LinuxSystemServices final : public SystemServices {
     if (::uname(&name) != 0) return "Linux";
     return std::string(name.sysname) + " " + name.release + " " + name.version + " " + name.machine;
   }
+  SettingsStore& settings() override { return *settings_; }
+  std::string downloadsFolder() override {
+    // A run for another user takes that user's folders, never the environment it was given.
+    const std::string home =
+        owner_.elevated ? owner_.home : DeskUserHome(ProcessDeskUserEnvironment());
+    std::string config = owner_.elevated ? std::string() : Env("XDG_CONFIG_HOME");
+    if (config.empty() || config[0] != '/') config = home.empty() ? home : home + "/.config";
+    std::string text;
+    if (!config.empty()) (void)fs_.ReadFile(config + "/user-dirs.dirs", 64 * 1024, text);
+    return DownloadsFromUserDirs(text, home);
+  }
 
  private:
   RunOwner owner_;
@@ -52,6 +68,7 @@ class LinuxSystemServices final : public SystemServices {
   DlLibraryLoader loader_;
   SysfsUsbDevices usb_;
   std::unique_ptr<SleepInhibitor> sleepLock_;
+  std::unique_ptr<SettingsStore> settings_;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/program_path.h"
 #include "platform/system_services.h"
+#include "platform/user_folders.h"
 #include "platform/win32/file_system.h"
 #include "platform/win32/library_loader.h"
 #include "platform/win32/sleep_inhibitor.h"
@@ -60,8 +61,11 @@ class Win32SystemServices final : public SystemServices {
     return local + (separated ? "" : "\\") + "Vantel3 Updater\\log\\";
   }
   std::string systemDescription() const override { return DescribeWindows(); }
+  SettingsStore& settings() override { return *settings_; }
+  std::string downloadsFolder() override { return Win32DownloadsFolder(); }
 
  private:
+  std::unique_ptr<SettingsStore> settings_ = MakeRegistrySettingsStore();
   Win32FileSystem fs_;
   Win32VolumeSource volumes_;
   UserWritableProgramPath programPath_;
