@@ -16,7 +16,7 @@ namespace vantel3 {
 namespace {
 
 // A log file is capped well below this; anything beyond is not the updater's.
-constexpr std::size_t kMaxLogBytesShown = 4 * 1024 * 1024;
+constexpr std::size_t kMaxLogBytesShown = std::size_t{4} * 1024 * 1024;
 
 // The number N of "--run N" (1 = the newest kept log); 0 when it is not one.
 std::size_t RunNumber(const std::string& text) {
@@ -102,7 +102,7 @@ int ReplayCommand(const ToolArgs& parsed, ToolServices& services, std::ostream& 
     LogFolder& logFiles = services.logs != nullptr ? *services.logs : byPath;
     const std::vector<std::string> logs = NewestFirst(logFiles);
     if (index > logs.size()) return NoSuchRun(err, index, logs.size());
-    // Named with the system's own separator, as the user sees the folder's files.
+      // Named with the system's own separator, as the user sees the folder's files.
 #ifdef _WIN32
     path = folder + "\\" + logs[index - 1];
 #else

@@ -75,7 +75,7 @@ const ToolCommand kCommands[] = {
 std::string HelpText() {
   std::string text = "Usage: vantel3-tool COMMAND [ARGUMENTS]\n\nCommands:\n";
   for (const ToolCommand& command : kCommands) {
-    text = text + "  " + command.name + " " + command.synopsis + "\n";
+    text.append("  ").append(command.name).append(" ").append(command.synopsis).append("\n");
     const std::string help = command.help;
     for (std::size_t start = 0; start <= help.size();) {
       const std::size_t end = std::min(help.find('\n', start), help.size());

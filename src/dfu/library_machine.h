@@ -42,7 +42,7 @@ std::string MachineName(uint16_t machine);
 // Judges the first bytes of a file (`head`, all of it when the file is shorter than
 // kLibraryHeadBytes) for a build whose own machine is `ownMachine`.
 LibraryMachine JudgeLibraryHead(std::string_view head, uint16_t ownMachine);
-inline constexpr std::size_t kLibraryHeadBytes = 64 * 1024;
+inline constexpr std::size_t kLibraryHeadBytes = std::size_t{64} * 1024;
 
 // Reads the head of the file at `path` through `fs` and judges it.
 LibraryMachine ReadLibraryMachine(FileSystem& fs, const Path& path, uint16_t ownMachine);

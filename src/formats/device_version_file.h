@@ -13,7 +13,7 @@
 namespace vantel3 {
 
 // A real version file is a few hundred bytes; anything larger is not read.
-inline constexpr std::size_t kMaxDeviceVersionFileBytes = 64 * 1024;
+inline constexpr std::size_t kMaxDeviceVersionFileBytes = std::size_t{64} * 1024;
 
 // Sets model and generation to 0, then from the first of "vo3_ver2", "ru3r_ver2",
 // "vo3_ver", "ru3r_ver", "vt_ver" that exists in `deviceRoot`. Returns 1 when one exists.

@@ -19,10 +19,10 @@ namespace vantel3 {
 
 struct RunLogLimits {
   // A file never grows beyond this.
-  std::size_t capBytes = 1024 * 1024;
+  std::size_t capBytes = std::size_t{1024} * 1024;
   // The end of that room is kept for notices (message boxes, step ends, the end), so that a run
   // that fills its log with copies still tells how it ended.
-  std::size_t noticeReserveBytes = 64 * 1024;
+  std::size_t noticeReserveBytes = std::size_t{64} * 1024;
   // Older logs are removed when a new one starts, so that this many remain.
   std::size_t keepRuns = 20;
   // A longer event is cut, saying how much was left out.

@@ -13,7 +13,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::size_t kMaxScenarioBytes = 1024 * 1024;
+constexpr std::size_t kMaxScenarioBytes = std::size_t{1024} * 1024;
 
 // Thrown inside this unit only; ParseScenario turns it into its error text.
 struct ScenarioError {

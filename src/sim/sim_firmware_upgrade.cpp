@@ -9,7 +9,7 @@ namespace vantel3 {
 
 namespace {
 
-constexpr std::size_t kMaxImageBytes = 16 * 1024 * 1024;
+constexpr std::size_t kMaxImageBytes = std::size_t{16} * 1024 * 1024;
 // Garbage the firmware-upgrade library may leave above the percentage byte.
 constexpr int32_t kProgressHighBits = 0x5A00;
 
@@ -101,7 +101,7 @@ int32_t SimFirmwareUpgrade::Upgrade(bool present, const char* imagePath, int32_t
 
 bool SimFirmwareUpgrade::DoneAt(uint64_t nowMs) const {
   if (!running_ || scenario_.faults.dfuProgressStuckAt) return false;
-  return (nowMs - startMs_) * scenario_.timing.dfuProgressPerSecond >= 100 * 1000;
+  return (nowMs - startMs_) * scenario_.timing.dfuProgressPerSecond >= uint64_t{100} * 1000;
 }
 
 int32_t SimFirmwareUpgrade::Progress(uint64_t nowMs) const {

@@ -110,7 +110,7 @@ std::error_code SimKillSwitch::CopyFile(const Path& from, const Path& to) {
   if (Enter("CopyFile", from, &to)) {
     // Half of the source reaches the destination before the process dies.
     std::string bytes;
-    if (!target().ReadFile(from, 64 * 1024 * 1024, bytes)) {
+    if (!target().ReadFile(from, std::size_t{64} * 1024 * 1024, bytes)) {
       (void)target().WriteFile(to, std::string_view(bytes).substr(0, bytes.size() / 2));
     }
     Die();

@@ -101,7 +101,7 @@ int SimulatedDevice::Restart(std::string& error) {
 
   for (const char* name : {"vo3_ver2", "ru3r_ver2", "vo3_ver", "ru3r_ver", "vt_ver"}) {
     std::string text;
-    if (fs_.ReadFile(PathOnDrive(SimDrive::kSd0, name), 64 * 1024, text)) continue;
+    if (fs_.ReadFile(PathOnDrive(SimDrive::kSd0, name), std::size_t{64} * 1024, text)) continue;
     versionFileName_ = name;
     const std::string file = name;
     generation_ = file.back() == '2' ? 2 : 1;
@@ -193,7 +193,7 @@ void SimulatedDevice::WriteSecondGenerationFile() {
   const std::string path = PathOnDrive(SimDrive::kSd0, versionFileName_.c_str());
   // Keep the transport the file names now: the updater may have switched it to "uart".
   std::string old;
-  if (!fs_.ReadFile(path, 64 * 1024, old)) {
+  if (!fs_.ReadFile(path, std::size_t{64} * 1024, old)) {
     const std::string df = JsonValue(old, "df");
     if (!df.empty()) df_ = df;
   }

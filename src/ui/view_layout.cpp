@@ -54,7 +54,6 @@ ViewControlSizes ViewControlSizesDlu(ViewId view) {
     case ViewId::kMain:
       return {{306, 61}, {62, 20}};
     case ViewId::kRestore:
-      return {{306, 57}, {306, 18}};
     case ViewId::kUpdate:
       return {{306, 57}, {306, 18}};
     case ViewId::kCheck:

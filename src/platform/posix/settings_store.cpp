@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kSettingsFile = "vantel3-updater.conf";
 constexpr const char* kSettingsFileNew = "vantel3-updater.conf.new";
-constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
+constexpr std::size_t kMaxSettingsBytes = std::size_t{64} * 1024;
 
 class OwnerSettingsStore final : public SettingsStore {
  public:

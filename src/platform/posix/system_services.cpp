@@ -55,7 +55,8 @@ class LinuxSystemServices final : public SystemServices {
     std::string config = owner_.elevated ? std::string() : Env("XDG_CONFIG_HOME");
     if (config.empty() || config[0] != '/') config = home.empty() ? home : home + "/.config";
     std::string text;
-    if (!config.empty()) (void)fs_.ReadFile(config + "/user-dirs.dirs", 64 * 1024, text);
+    if (!config.empty())
+      (void)fs_.ReadFile(config + "/user-dirs.dirs", std::size_t{64} * 1024, text);
     return DownloadsFromUserDirs(text, home);
   }
 

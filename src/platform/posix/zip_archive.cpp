@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -28,7 +28,7 @@ using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
 ArchivePtr OpenZip(const std::string& path, std::string& error) {
   ArchivePtr a(archive_read_new());
   archive_read_support_format_zip(a.get());
-  if (archive_read_open_filename(a.get(), path.c_str(), 64 * 1024) != ARCHIVE_OK) {
+  if (archive_read_open_filename(a.get(), path.c_str(), std::size_t{64} * 1024) != ARCHIVE_OK) {
     const char* why = archive_error_string(a.get());
     error = path + ": cannot be read as a zip (" + (why != nullptr ? why : "unknown error") + ")";
     return nullptr;
@@ -110,21 +110,20 @@ int UnpackZip(const std::string& archivePath, const std::string& destination,
     }
     if (type == AE_IFDIR) {
       if (!MakeFolders(destination, names, names.size())) {
-        error = archivePath + ": the folder \"" + name + "\" cannot be made: " +
-                std::strerror(errno);
+        error =
+            archivePath + ": the folder \"" + name + "\" cannot be made: " + std::strerror(errno);
         return 0;
       }
       continue;
     }
     if (!MakeFolders(destination, names, names.size() - 1)) {
-      error = archivePath + ": the folder for \"" + name + "\" cannot be made: " +
-              std::strerror(errno);
+      error =
+          archivePath + ": the folder for \"" + name + "\" cannot be made: " + std::strerror(errno);
       return 0;
     }
     std::string path = destination;
     for (const std::string& part : names) path += "/" + part;
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       error = archivePath + ": \"" + name + "\" cannot be unpacked: " +
               (errno == EEXIST ? std::string("the archive holds it twice") : std::strerror(errno));
@@ -167,8 +166,7 @@ int UnpackZip(const std::string& archivePath, const std::string& destination,
 }
 
 int ReadZipEntry(const std::string& archivePath, const std::string& name, std::size_t maxDepth,
-                 std::size_t maxBytes, std::string& found, std::string& bytes,
-                 std::string& error) {
+                 std::size_t maxBytes, std::string& found, std::string& bytes, std::string& error) {
   found.clear();
   bytes.clear();
   ArchivePtr a = OpenZip(archivePath, error);
