@@ -456,7 +456,8 @@ TEST_F(ToolTest, ReplayWritesTheScenarioOfALogOrRefusesItInOneLine) {
 
   const std::string cut = (folder / "2026-12-11T16-55-23.123Z.log").string();
   EXPECT_EQ(Run({"replay", "--run", "1"}), kExitFailure);
-  EXPECT_EQ(Err(), "vantel3-tool: error: " + cut + ": line 5: cut off before its end (a truncated log?)\n");
+  EXPECT_EQ(Err(), "vantel3-tool: error: " + cut +
+                       ": line 5: cut off before its end (a truncated log?)\n");
   EXPECT_EQ(Out(), "");
   EXPECT_EQ(Run({"replay", At("missing.log")}), kExitFailure);
   EXPECT_EQ(Run({"replay", "--run", "3"}), kExitFailure);

@@ -212,10 +212,12 @@ TEST_F(DeviceRootTest, ReadsTheChosenFileAndStopsAtOneItCannotRead) {
   const Case cases[] = {
       {"ru3r_ver2 first when both exist",
        {{"ru3r_ver2", equal}, {"vo3_ver2", R"({"bt":"vt-bt-000000","df":"uart"})"}},
-       1, 0, 0, "ru3r_ver2"},
-      {"only a first-generation file: nothing is read", {{"vt_ver", equal}}, 0, 1, 1, ""},
-      {"a folder in place of the file cannot be read", {{"ru3r_ver2", "/"}}, 1, 1, 1,
+       1,
+       0,
+       0,
        "ru3r_ver2"},
+      {"only a first-generation file: nothing is read", {{"vt_ver", equal}}, 0, 1, 1, ""},
+      {"a folder in place of the file cannot be read", {{"ru3r_ver2", "/"}}, 1, 1, 1, "ru3r_ver2"},
       // A matching version at the start of a file larger than the limit is not believed.
       {"beyond the size limit", {{"ru3r_ver2", overLimit}}, 1, 1, 1, "ru3r_ver2"},
       {"at the size limit", {{"ru3r_ver2", atLimit}}, 1, 0, 0, "ru3r_ver2"},
@@ -292,7 +294,9 @@ TEST_F(DeviceRootTest, RewriteReplacesOnlyTheChosenFileWithCrLfLinesAndAFinalLin
        1,
        {{"ru3r_ver2", "{\"df\":\"uart\"}\r\n"}, {"vo3_ver2", "{\"df\":\"usb\"}\n"}}},
       {"no version file at all", {}, 0, {}},
-      {"no df value", {{"vo3_ver2", "{\"bt\":\"vt-bt-1\"}\n"}}, 0,
+      {"no df value",
+       {{"vo3_ver2", "{\"bt\":\"vt-bt-1\"}\n"}},
+       0,
        {{"vo3_ver2", "{\"bt\":\"vt-bt-1\"}\n"}}},
   };
   for (const Case& c : cases) {

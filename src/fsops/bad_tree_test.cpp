@@ -4,10 +4,10 @@
 // the package (the copy's source) exactly as it was, and nothing outside the package touched.
 #include <gtest/gtest.h>
 
-#include "../../tests/support/fs_call_log.h"
-#include "../../tests/support/test_files.h"
 #include <sys/stat.h>
 #include <unistd.h>
+#include "../../tests/support/fs_call_log.h"
+#include "../../tests/support/test_files.h"
 
 #include <filesystem>
 #include <fstream>

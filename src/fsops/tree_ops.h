@@ -43,8 +43,8 @@ namespace vantel3 {
 // or a file or link, removed itself) is removed (up to 5 attempts, 200 ms pause after each
 // failed one) and the staged folder renamed to the final name (up to 3 attempts, 200 ms
 // pause after each one refused as busy, access denied or already exists, the last one
-// included; any other refusal ends at once). 0 when the staged path is missing or has no parent part, when
-// `finalName` is not a single plain name or names the staged folder itself (nothing is
+// included; any other refusal ends at once). 0 when the staged path is missing or has no parent
+// part, when `finalName` is not a single plain name or names the staged folder itself (nothing is
 // changed then), when the old folder cannot be removed or the rename fails (the staged
 // folder then stays under its own name).
 [[nodiscard]] int InstallStagedFolder(FileSystem& fs, Clock& clock, std::string_view stagedPath,

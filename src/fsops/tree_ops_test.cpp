@@ -279,10 +279,11 @@ const TreeMap kCopied{{"src", "/"}, {"src/new.txt", "=new"}, {"dst", "/"}, {"dst
 INSTANTIATE_TEST_SUITE_P(
     Cases, TreeRetryTest,
     ::testing::Values(
-        RetryCase{"OldDestinationNeverGoes", FsOp::kRemoveFile, "*/dst/locked.txt", kAlways,
-                  "folder", "dst", 0, 10, 2000,
-                  TreeMap{{"src", "/"}, {"src/new.txt", "=new"}, {"dst", "/"},
-                       {"dst/locked.txt", "=old"}}},
+        RetryCase{
+            "OldDestinationNeverGoes", FsOp::kRemoveFile, "*/dst/locked.txt", kAlways, "folder",
+            "dst", 0, 10, 2000,
+            TreeMap{
+                {"src", "/"}, {"src/new.txt", "=new"}, {"dst", "/"}, {"dst/locked.txt", "=old"}}},
         RetryCase{"OldDestinationGoesAtTheFifthAttempt", FsOp::kRemoveFile, "*/dst/locked.txt", 4,
                   "folder", "dst", 1, 5, 800, kCopied},
         RetryCase{"StrayFileNeverGoes", FsOp::kRemoveFile, "*/dst", kAlways, "file", "dst", 0, 10,
@@ -296,8 +297,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "no_parent/dst", 0, 10, 2000, kSourceOnly},
         RetryCase{"OldFolderStaysThroughFiveInstallAttempts", FsOp::kRemoveFile,
                   "*/locale/locked.txt", kAlways, "", nullptr, 0, 5, 1000,
-                  TreeMap{{"locale", "/"}, {"locale/locked.txt", "=old"}, {"locale_temp", "/"},
-                       {"locale_temp/new.txt", "=new"}}}),
+                  TreeMap{{"locale", "/"},
+                          {"locale/locked.txt", "=old"},
+                          {"locale_temp", "/"},
+                          {"locale_temp/new.txt", "=new"}}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(TreeOpsTest, CopyTreeAcceptsAnExistingFolderOnCreationAndReplacesWhatStandsInIt) {

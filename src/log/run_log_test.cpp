@@ -261,7 +261,7 @@ TEST(RunLogTest, TheLogIsPrivateAndNeverStartedThroughALink) {
   second.Event("two");
   EXPECT_EQ(second.path(), (folder / RunLogFileName(kStartUtcMs + 2)).string());
   EXPECT_EQ(ReadTestFile(other), "kept");
-  struct stat status{};
+  struct stat status {};
   ASSERT_EQ(::stat(folder.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0700u);
   for (const std::string& path : {first.path(), second.path()}) {

@@ -35,7 +35,10 @@ TEST(DeskUserHomeTest, TheDeskUsersHomeUnderSudoAndOtherwise) {
       {"sudo for a user without a home", {{kHome, "/root"}}, "", ""},
       {"a root folder hides nothing", {{kHome, "/"}}, std::nullopt, ""},
 #ifdef _WIN32
-      {"a Windows profile", {{"USERPROFILE", "C:\\Users\\anna\\"}}, std::nullopt, "C:\\Users\\anna"},
+      {"a Windows profile",
+       {{"USERPROFILE", "C:\\Users\\anna\\"}},
+       std::nullopt,
+       "C:\\Users\\anna"},
       {"a drive is no home", {{"USERPROFILE", "C:\\"}}, std::nullopt, ""},
 #endif
   };

@@ -51,7 +51,8 @@ std::string Unescape(std::string_view raw) {
     } else if (e == 'x') {
       unsigned code = 0;
       std::size_t digits = 0;
-      while (digits < 4 && i + 1 < raw.size() && std::isxdigit(static_cast<unsigned char>(raw[i + 1]))) {
+      while (digits < 4 && i + 1 < raw.size() &&
+             std::isxdigit(static_cast<unsigned char>(raw[i + 1]))) {
         const char h = raw[++i];
         code = code * 16 + static_cast<unsigned>(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
         ++digits;

@@ -36,8 +36,7 @@ TEST(SettingsStoreTest, IniValuesReadBackUnchangedBesideOtherLines) {
     // Written again: the one line is replaced, not repeated.
     const std::string twice = WriteIniSetting(once, "lastPackage", "/other");
     EXPECT_EQ(ReadIniSetting(twice, "lastPackage"), "/other");
-    EXPECT_EQ(twice.find("lastPackage", twice.find("lastPackage") + 1), std::string::npos)
-        << twice;
+    EXPECT_EQ(twice.find("lastPackage", twice.find("lastPackage") + 1), std::string::npos) << twice;
   }
 }
 
@@ -104,8 +103,7 @@ TEST(SettingsStoreTest, TheOwnersFileKeepsAValueForTheNextRun) {
 
   std::filesystem::create_directories(dir / "xdg");
   EXPECT_TRUE(MakeOwnerSettingsStore(owner, (dir / "xdg").string(), "")->Write("k", "v"));
-  EXPECT_EQ(ReadTestFile(dir / "xdg/vantel3-updater/vantel3-updater.conf"),
-            "[General]\nk=\"v\"\n");
+  EXPECT_EQ(ReadTestFile(dir / "xdg/vantel3-updater/vantel3-updater.conf"), "[General]\nk=\"v\"\n");
 
   std::filesystem::create_directories(dir / "elsewhere");
   std::filesystem::create_directories(dir / "linked");

@@ -42,16 +42,26 @@ TEST(ZipArchiveTest, RefusesHostileOversizedAndDamagedArchives) {
   };
   const ZipLimits normal;
   const Case cases[] = {
-      {"climbs out with ..", {{"data/version.bin", "v"}, {"data/../../escaped", "x"}}, normal,
+      {"climbs out with ..",
+       {{"data/version.bin", "v"}, {"data/../../escaped", "x"}},
+       normal,
        "points outside the archive"},
-      {"absolute path", {{"/tmp/escaped-vantel3-test", "x"}}, normal,
-       "points outside the archive"},
-      {"link out", {{"data", "..", AE_IFLNK}, {"data/escaped", "x"}}, normal,
+      {"absolute path", {{"/tmp/escaped-vantel3-test", "x"}}, normal, "points outside the archive"},
+      {"link out",
+       {{"data", "..", AE_IFLNK}, {"data/escaped", "x"}},
+       normal,
        "is a link or special file"},
-      {"too many entries", {{"a", "1"}, {"b", "2"}, {"c", "3"}}, {1 << 20, 2}, "more than 2 entries"},
-      {"too large once unpacked", {{"big", std::string(3 << 20, 'z')}}, {2 << 20, 10},
+      {"too many entries",
+       {{"a", "1"}, {"b", "2"}, {"c", "3"}},
+       {1 << 20, 2},
+       "more than 2 entries"},
+      {"too large once unpacked",
+       {{"big", std::string(3 << 20, 'z')}},
+       {2 << 20, 10},
        "more than 2 MB"},
-      {"an entry twice", {{"data/version.bin", "1"}, {"data/version.bin", "2"}}, normal,
+      {"an entry twice",
+       {{"data/version.bin", "1"}, {"data/version.bin", "2"}},
+       normal,
        "holds it twice"},
   };
   for (const Case& c : cases) {
@@ -79,7 +89,8 @@ TEST(ZipArchiveTest, RefusesDamagedArchivesAndFilesThatAreNoZip) {
   PlatformTestDir dir;
   const std::string good = (dir / "good.zip").string();
   std::string noise;
-  for (unsigned i = 0, x = 1; i < 4000; ++i) noise += static_cast<char>((x = x * 1103515245 + 12345) >> 16);
+  for (unsigned i = 0, x = 1; i < 4000; ++i)
+    noise += static_cast<char>((x = x * 1103515245 + 12345) >> 16);
   WriteTestZip(good, {{"data/version.bin", noise}});
   const std::string bytes = ReadTestFile(good);
   struct Case {

@@ -35,7 +35,8 @@ inline void WriteTestZip(const std::string& path, const std::vector<ZipTestEntry
       archive_entry_set_symlink(entry, e.content.c_str());
       archive_entry_set_size(entry, 0);
     } else {
-      archive_entry_set_size(entry, static_cast<la_int64_t>(e.type == AE_IFREG ? e.content.size() : 0));
+      archive_entry_set_size(entry,
+                             static_cast<la_int64_t>(e.type == AE_IFREG ? e.content.size() : 0));
     }
     archive_write_header(a, entry);
     if (e.type == AE_IFREG) archive_write_data(a, e.content.data(), e.content.size());

@@ -53,7 +53,7 @@ AppEnvironment AppSession::Environment() {
       hands.clickEndButton = [&window] { window.views().endView->endButton()->click(); };
       hands.closeWindow = [&window] { window.views().owner->close(); };
       auto scripted = std::make_unique<ScriptedScreenStepUi>(window, std::move(hands),
-                                                       *session.virtualClock(), *user);
+                                                             *session.virtualClock(), *user);
       scripted_ = scripted.get();
       return scripted;
     };

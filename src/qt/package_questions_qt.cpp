@@ -1,10 +1,10 @@
 #include "qt/package_questions_qt.h"
 
 #include <QFileDialog>
-#include <cstdio>
-#include <cstdlib>
 #include <QMessageBox>
 #include <QPushButton>
+#include <cstdio>
+#include <cstdlib>
 
 #include "qt/message_box.h"
 #include "ui/ui_texts.h"

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "qt/about_dlg.h"
-#include "qt/vantel3_updater_app.h"
-#include "qt/vantel3_updater_dlg.h"
 #include "qt/message_box.h"
 #include "qt/qt_step_ui.h"
+#include "qt/vantel3_updater_app.h"
+#include "qt/vantel3_updater_dlg.h"
 #include "ui/ui_texts.h"
 #include "workflow/messages.h"
 #include "workflow/update_worker.h"

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QFontDatabase>
 
-#include "ui/ui_texts.h"
 #include "qt/window_palette.h"
+#include "ui/ui_texts.h"
 
 namespace vantel3::qt {
 

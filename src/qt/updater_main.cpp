@@ -13,18 +13,18 @@
 #include <string>
 #include <vector>
 
-#include "session/window_options.h"
-#include "qt/app_session.h"
-#include "qt/front_request_listener.h"
-#include "qt/vantel3_updater_app.h"
-#include "qt/package_questions_qt.h"
 #include "dfu/dfu_binding.h"
 #include "platform/desk_user_home.h"
 #include "platform/system_services.h"
 #include "platform/update_lock.h"
-#include "session/startup.h"
+#include "qt/app_session.h"
+#include "qt/front_request_listener.h"
 #include "qt/message_box.h"
+#include "qt/package_questions_qt.h"
 #include "qt/step_views.h"
+#include "qt/vantel3_updater_app.h"
+#include "session/startup.h"
+#include "session/window_options.h"
 #include "ui/ui_texts.h"
 
 namespace vantel3::qt {
@@ -49,7 +49,8 @@ int RunWindow(const AppOptions& options, const std::vector<std::string>& args) {
       return kExitFailure;
     }
     // A sibling build that takes the run over uses the same package without asking again.
-    if (options.packagePath.empty()) runArgs.insert(runArgs.end(), {"--package", startOptions.package->source});
+    if (options.packagePath.empty())
+      runArgs.insert(runArgs.end(), {"--package", startOptions.package->source});
   }
   // One update of a real device at a time: a second start brings the first one forward.
   UpdateLock lock;

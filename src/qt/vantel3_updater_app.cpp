@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "dfu/dfu_binding.h"
-#include "ui/close_question.h"
 #include "qt/close_question_box.h"
 #include "qt/message_box.h"
+#include "ui/close_question.h"
 #include "ui/ui_texts.h"
 
 namespace vantel3::qt {

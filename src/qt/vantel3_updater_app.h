@@ -6,10 +6,10 @@
 #include <functional>
 #include <memory>
 
-#include "qt/vantel3_updater_dlg.h"
 #include "platform/library_loader.h"
 #include "qt/qt_step_ui.h"
 #include "qt/qt_taskbar.h"
+#include "qt/vantel3_updater_dlg.h"
 #include "ui/taskbar_step_ui.h"
 #include "ui/worker_launcher.h"
 #include "workflow/step_ui.h"

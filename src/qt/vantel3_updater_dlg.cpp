@@ -11,8 +11,8 @@
 
 #include "qt/about_dlg.h"
 #include "qt/app_icon.h"
-#include "ui/ui_texts.h"
 #include "qt/window_palette.h"
+#include "ui/ui_texts.h"
 
 namespace vantel3::qt {
 
@@ -92,9 +92,10 @@ bool CVantel3UpdaterDlg::OnSysCommand(int id) {
   aboutBox_ = nullptr;
   // The view that had the focus may have been hidden meanwhile.
   if (focusWidget() == nullptr || !focusWidget()->isVisible()) {
-    for (CStepView* view : {static_cast<CStepView*>(mainView_), static_cast<CStepView*>(restoreView_),
-                            static_cast<CStepView*>(updateView_), static_cast<CStepView*>(checkView_),
-                            static_cast<CStepView*>(endView_)}) {
+    for (CStepView* view :
+         {static_cast<CStepView*>(mainView_), static_cast<CStepView*>(restoreView_),
+          static_cast<CStepView*>(updateView_), static_cast<CStepView*>(checkView_),
+          static_cast<CStepView*>(endView_)}) {
       if (view->isVisible()) view->FocusOnShow();
     }
   }

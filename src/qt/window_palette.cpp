@@ -25,7 +25,8 @@ double ContrastRatio(const QColor& a, const QColor& b) {
 bool IsHighContrastPalette(const QPalette& palette) {
   const QColor window = palette.color(QPalette::Active, QPalette::Window);
   const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
-  const bool pure = window.rgb() == QColor(Qt::black).rgb() || window.rgb() == QColor(Qt::white).rgb();
+  const bool pure =
+      window.rgb() == QColor(Qt::black).rgb() || window.rgb() == QColor(Qt::white).rgb();
   return pure && ContrastRatio(window, text) >= 15.0;
 }
 

@@ -153,7 +153,8 @@ class Replayer {
   // When it most likely happened: in the middle of that span. A replay that puts it there
   // lands between the same two looks on any clock, the virtual one included.
   uint32_t SeenAround(uint32_t ms, long long waited) const {
-    const uint32_t span = SeenWithin(static_cast<uint32_t>(std::clamp<long long>(waited, 0, UINT32_MAX)));
+    const uint32_t span =
+        SeenWithin(static_cast<uint32_t>(std::clamp<long long>(waited, 0, UINT32_MAX)));
     return ms - std::min(ms, span / 2);
   }
   static uint32_t Delay(uint32_t at, uint32_t since) { return at > since ? at - since : 0; }
@@ -461,7 +462,8 @@ void Replayer::On(uint32_t ms, const logev::LibraryAnswered& e) {
     // smallest whole rate per second that reaches every value seen in its time.
     if (!upgrade_.progressDone && percent > 0 && percent < 100 && ms > at_.upgrade) {
       const long long elapsed = ms - at_.upgrade;
-      const long long rate = std::clamp<long long>((percent * 1000 + elapsed - 1) / elapsed, 1, 100);
+      const long long rate =
+          std::clamp<long long>((percent * 1000 + elapsed - 1) / elapsed, 1, 100);
       if (!taken_.rate || rate > s_.timing.dfuProgressPerSecond) {
         s_.timing.dfuProgressPerSecond = static_cast<uint32_t>(rate);
       }
@@ -580,8 +582,8 @@ void Replayer::Finish() {
       forty |= percent == 40;
       last = percent;
     }
-    s_.faults.dfuProgressStyle = highBits    ? ProgressStyle::kHighBits
-                                 : overshoot ? ProgressStyle::kOvershoot
+    s_.faults.dfuProgressStyle = highBits         ? ProgressStyle::kHighBits
+                                 : overshoot      ? ProgressStyle::kOvershoot
                                  : jumps && forty ? ProgressStyle::kJumps
                                                   : ProgressStyle::kPlain;
     if (!upgrade_.resultOk && last < 100 && !s_.faults.dfuStartFails) {
@@ -598,13 +600,14 @@ void Replayer::Finish() {
     s_.faults.fileFaults.push_back(fault);
   }
   if (s_.device.label.empty()) {
-    Note("the device's drive had no label; the scenario's is \"NO_LABEL\", which the updater "
-         "passes over as well");
+    Note(
+        "the device's drive had no label; the scenario's is \"NO_LABEL\", which the updater "
+        "passes over as well");
   }
   const std::string label = PlainName(s_.device.label, "NO_LABEL");
   if (label != s_.device.label && !s_.device.label.empty()) {
-    Note("the device's label \"" + s_.device.label + "\" cannot name a folder; the scenario's is \"" +
-         label + "\"");
+    Note("the device's label \"" + s_.device.label +
+         "\" cannot name a folder; the scenario's is \"" + label + "\"");
   }
   s_.device.label = label;
   if (s_.device.sd1Label) s_.device.sd1Label = PlainName(*s_.device.sd1Label, "NO_LABEL");

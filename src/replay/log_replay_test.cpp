@@ -30,16 +30,20 @@ Scenario Replay(const std::vector<LoggedEvent>& events, std::vector<std::string>
 
 TEST(LogReplayTest, TheDeviceAsItsDrivesAndVersionFileShowedIt) {
   std::vector<std::string> notes;
-  const Scenario s = Replay(Log({
-      {0, "package C:\\pkg: target version \"4.0.0\", Bluetooth version \"040000-001\""},
-      {3310, "volume list changed: 3 volumes, device drive E:\\"},
-      {3310, "volume C:\\ fixed \"VANTEL3\": passed over: not removable"},
-      {3310, "volume D:\\ removable (no label): passed over: no label"},
-      {3310, "volume E:\\ removable \"VO3\": device drive"},
-      {7311, "device version file E:\\vo3_ver2 (10 bytes): "
-             "\"{\"model\":\"VO3\",\"fw\":\"3.1\",\"bt\":\"vt-bt-1\",\"df\":\"uart\"}\\r\\n\""},
-      {9000, "read back E:\\locale_temp\\en\\a.txt: differs from the package after 0 equal bytes"},
-  }), notes);
+  const Scenario s = Replay(
+      Log({
+          {0, "package C:\\pkg: target version \"4.0.0\", Bluetooth version \"040000-001\""},
+          {3310, "volume list changed: 3 volumes, device drive E:\\"},
+          {3310, "volume C:\\ fixed \"VANTEL3\": passed over: not removable"},
+          {3310, "volume D:\\ removable (no label): passed over: no label"},
+          {3310, "volume E:\\ removable \"VO3\": device drive"},
+          {7311,
+           "device version file E:\\vo3_ver2 (10 bytes): "
+           "\"{\"model\":\"VO3\",\"fw\":\"3.1\",\"bt\":\"vt-bt-1\",\"df\":\"uart\"}\\r\\n\""},
+          {9000,
+           "read back E:\\locale_temp\\en\\a.txt: differs from the package after 0 equal bytes"},
+      }),
+      notes);
   EXPECT_EQ(s.package.targetVersion, "4.0.0");
   EXPECT_EQ(s.package.btVersion, "040000-001");
   EXPECT_EQ(s.device.label, "VO3");
@@ -64,28 +68,32 @@ TEST(LogReplayTest, TheDeviceAsItsDrivesAndVersionFileShowedIt) {
 // answer most likely came: halfway between the updater's look that saw it and the look before.
 TEST(LogReplayTest, DelaysFromEachMarkerToTheAnswerSeen) {
   std::vector<std::string> notes;
-  const Scenario s = Replay(Log({
-      {1501, "Next button shown"},
-      {1501, "wait started: Next (limit 600000 ms, poll 200 ms)"},
-      {2708, "wait ended: Next: condition met after 1207 ms"},
-      {3000, "volume list changed: 1 volumes, device drive /m/V/"},
-      {3000, "volume /m/V/ removable \"VANTEL3\": device drive"},
-      {7000, "marker /m/V/files_cp_ok_pc written: ok"},
-      {7000, "wait started: SD0 closed (limit 60000 ms, poll 1000 ms)"},
-      {8500, "wait ended: SD0 closed: condition met after 1500 ms"},
-      {8500, "wait started: SD1 opened (limit 60000 ms, poll 1000 ms)"},
-      {9000, "volume list changed: 1 volumes, device drive /m/V1/"},
-      {9000, "volume /m/V1/ removable \"VANTEL31\": device drive"},
-      {9000, "wait ended: SD1 opened: condition met after 500 ms"},
-      {9000, "wait ended: SD1 writable: time limit reached after 15001 ms"},
-      {20000, "marker /m/V1/files_cp_ok_pc written: ok"},
-      {20000, "wait started: firmware-upgrade device (limit 240000 ms, poll 1000 ms)"},
-      {21000, "wait ended: firmware-upgrade device: condition met after 1000 ms"},
-      {21000, "library hidDfuUpgrade(\"x\", 1) = 0"},
-      {23000, "library hidDfuGetProgress() = 23060 (20 %)"},
-      {25200, "library hidDfuGetProgress() = 23082 (42 %)"},
-      {27000, "library hidDfuGetResult() = 3"},
-  }, 1), notes);
+  const Scenario s = Replay(
+      Log(
+          {
+              {1501, "Next button shown"},
+              {1501, "wait started: Next (limit 600000 ms, poll 200 ms)"},
+              {2708, "wait ended: Next: condition met after 1207 ms"},
+              {3000, "volume list changed: 1 volumes, device drive /m/V/"},
+              {3000, "volume /m/V/ removable \"VANTEL3\": device drive"},
+              {7000, "marker /m/V/files_cp_ok_pc written: ok"},
+              {7000, "wait started: SD0 closed (limit 60000 ms, poll 1000 ms)"},
+              {8500, "wait ended: SD0 closed: condition met after 1500 ms"},
+              {8500, "wait started: SD1 opened (limit 60000 ms, poll 1000 ms)"},
+              {9000, "volume list changed: 1 volumes, device drive /m/V1/"},
+              {9000, "volume /m/V1/ removable \"VANTEL31\": device drive"},
+              {9000, "wait ended: SD1 opened: condition met after 500 ms"},
+              {9000, "wait ended: SD1 writable: time limit reached after 15001 ms"},
+              {20000, "marker /m/V1/files_cp_ok_pc written: ok"},
+              {20000, "wait started: firmware-upgrade device (limit 240000 ms, poll 1000 ms)"},
+              {21000, "wait ended: firmware-upgrade device: condition met after 1000 ms"},
+              {21000, "library hidDfuUpgrade(\"x\", 1) = 0"},
+              {23000, "library hidDfuGetProgress() = 23060 (20 %)"},
+              {25200, "library hidDfuGetProgress() = 23082 (42 %)"},
+              {27000, "library hidDfuGetResult() = 3"},
+          },
+          1),
+      notes);
   EXPECT_EQ(s.user.nextAfterMs, 1107u);
   EXPECT_EQ(s.timing.sd0CloseDelayMs, 1000u);  // seen at 8500, the look before at 7500
   EXPECT_EQ(s.timing.sd1OpenDelayMs, 750u);    // seen at the first look, 500 ms into the wait
@@ -100,20 +108,24 @@ TEST(LogReplayTest, DelaysFromEachMarkerToTheAnswerSeen) {
 
 TEST(LogReplayTest, FaultsAnswersAndMessages) {
   std::vector<std::string> notes;
-  const Scenario s = Replay(Log({
-      {3000, "volume list changed: 1 volumes, device drive /m/V/"},
-      {3000, "volume /m/V/ removable \"VANTEL3\": device drive"},
-      {7000, "rename /m/V/Music_temp -> /m/V/Music: FAILED: Device or resource busy"},
-      {7001, "rename /m/V/Music_temp -> /m/V/Music: FAILED: Device or resource busy"},
-      {7002, "copy /p/RU3R.bin -> /m/V/RU3R.bin: FAILED: Stale file handle"},
-      {7003, "read back /m/V/VO3Sboot.bin: differs from the package after 17 equal bytes"},
-      {7004, "message box: LOCALE transfer failed.\\nTry again."},
-      {7005, "run 1 ended: failure end"},
-      {7005, "Retry"},
-      {8000, "run 2 started"},
-      {9000, "message box: DAISY is missing."},
-      {9001, "Exit"},
-  }, 1), notes);
+  const Scenario s = Replay(
+      Log(
+          {
+              {3000, "volume list changed: 1 volumes, device drive /m/V/"},
+              {3000, "volume /m/V/ removable \"VANTEL3\": device drive"},
+              {7000, "rename /m/V/Music_temp -> /m/V/Music: FAILED: Device or resource busy"},
+              {7001, "rename /m/V/Music_temp -> /m/V/Music: FAILED: Device or resource busy"},
+              {7002, "copy /p/RU3R.bin -> /m/V/RU3R.bin: FAILED: Stale file handle"},
+              {7003, "read back /m/V/VO3Sboot.bin: differs from the package after 17 equal bytes"},
+              {7004, "message box: LOCALE transfer failed.\\nTry again."},
+              {7005, "run 1 ended: failure end"},
+              {7005, "Retry"},
+              {8000, "run 2 started"},
+              {9000, "message box: DAISY is missing."},
+              {9001, "Exit"},
+          },
+          1),
+      notes);
   ASSERT_EQ(s.faults.fileFaults.size(), 2u);
   EXPECT_EQ(s.faults.fileFaults[0].op, FsOp::kCopyFile);
   EXPECT_EQ(s.faults.fileFaults[0].pathPattern, "*/RU3R.bin");
@@ -229,17 +241,23 @@ TEST(LogReplayTest, LabelsThatCannotNameAFolderAreWrittenPlain) {
 
 TEST(LogReplayTest, AFirstGenerationDeviceAndItsRestart) {
   std::vector<std::string> notes;
-  const Scenario s = Replay(Log({
-      {3000, "volume list changed: 1 volumes, device drive /m/V/"},
-      {3000, "volume /m/V/ removable \"VANTEL3\": device drive"},
-      {7000, "device first-generation version file /m/V/vt_ver found"},
-      {7000, "device /m/V/: model 2 (RU3R), generation 1, versionFile2Found 0, btUpdateNeeded 1"},
-      {7100, "marker /m/V/update_go written: ok"},
-      {9000, "wait ended: device drive gone: condition met after 1900 ms"},
-      {12000, "wait ended: device drive back: condition met after 3000 ms"},
-      {12000, "device /m/V/: model 2 (RU3R), generation 2, versionFile2Found 0, btUpdateNeeded 1"},
-      {12000, "device version file /m/V/ru3r_ver2 (8 bytes): \"{\"fw\":\"3.5.2\",\"bt\":\"b2\",\"df\":\"d2\"}\""},
-  }), notes);
+  const Scenario s = Replay(
+      Log({
+          {3000, "volume list changed: 1 volumes, device drive /m/V/"},
+          {3000, "volume /m/V/ removable \"VANTEL3\": device drive"},
+          {7000, "device first-generation version file /m/V/vt_ver found"},
+          {7000,
+           "device /m/V/: model 2 (RU3R), generation 1, versionFile2Found 0, btUpdateNeeded 1"},
+          {7100, "marker /m/V/update_go written: ok"},
+          {9000, "wait ended: device drive gone: condition met after 1900 ms"},
+          {12000, "wait ended: device drive back: condition met after 3000 ms"},
+          {12000,
+           "device /m/V/: model 2 (RU3R), generation 2, versionFile2Found 0, btUpdateNeeded 1"},
+          {12000,
+           "device version file /m/V/ru3r_ver2 (8 bytes): "
+           "\"{\"fw\":\"3.5.2\",\"bt\":\"b2\",\"df\":\"d2\"}\""},
+      }),
+      notes);
   EXPECT_EQ(s.device.versionFile, "vt_ver");
   EXPECT_EQ(s.device.versionText, std::nullopt);
   EXPECT_EQ(s.device.bt, "b2");
@@ -256,7 +274,8 @@ TEST(LogReplayTest, ALogWithoutARunIsRefusedAndALibraryThatDidNotLoadIsReplayed)
   EXPECT_EQ(ReplayRunLog({{0, "program x"}, {0, "exit status 2"}}, s, notes, error), 0);
   EXPECT_EQ(error, "the log shows no run of the update");
 
-  ASSERT_EQ(ReplayRunLog({{0, "program x"}, {0, "library /p/libhiddfu.so could not be bound"},
+  ASSERT_EQ(ReplayRunLog({{0, "program x"},
+                          {0, "library /p/libhiddfu.so could not be bound"},
                           {0, "exit status 255"}},
                          s, notes, error),
             1);
@@ -271,8 +290,9 @@ TEST(LogReplayTest, ALibraryThisBuildCannotLoadIsReplayedAsOneThatDidNotLoad) {
   std::vector<std::string> notes;
   std::string error;
   ASSERT_EQ(ReplayRunLog({{0, "program x"},
-                          {0, "library C:\\p\\hiddfu.dll could not be bound: machine x64, no x64 "
-                              "build at a sibling folder"},
+                          {0,
+                           "library C:\\p\\hiddfu.dll could not be bound: machine x64, no x64 "
+                           "build at a sibling folder"},
                           {0, "exit status 255"}},
                          s, notes, error),
             1)
@@ -284,14 +304,17 @@ TEST(LogReplayTest, ALibraryThisBuildCannotLoadIsReplayedAsOneThatDidNotLoad) {
 // Two lists in a row, with nothing logged between them: the device was seen in the first.
 TEST(LogReplayTest, AVolumeListFollowedAtOnceByAnotherStillCounts) {
   std::vector<std::string> notes;
-  const Scenario s = Replay(Log({
-      {1000, "wait started: device drive (limit 60000 ms, poll 1000 ms)"},
-      {3000, "volume list changed: 1 volumes, device drive /m/V/"},
-      {3000, "volume /m/V/ removable \"VO3\": device drive"},
-      {4000, "volume list changed: 2 volumes, device drive /m/V/"},
-      {4000, "volume /m/V/ removable \"VO3\": device drive"},
-      {4000, "volume /m/W/ removable \"VO3\": passed over: an earlier volume is the device drive"},
-  }), notes);
+  const Scenario s = Replay(
+      Log({
+          {1000, "wait started: device drive (limit 60000 ms, poll 1000 ms)"},
+          {3000, "volume list changed: 1 volumes, device drive /m/V/"},
+          {3000, "volume /m/V/ removable \"VO3\": device drive"},
+          {4000, "volume list changed: 2 volumes, device drive /m/V/"},
+          {4000, "volume /m/V/ removable \"VO3\": device drive"},
+          {4000,
+           "volume /m/W/ removable \"VO3\": passed over: an earlier volume is the device drive"},
+      }),
+      notes);
   EXPECT_EQ(s.device.sd0AppearsAtMs, 2500u);  // seen at 3000, the look before at 2000
   EXPECT_EQ(s.device.label, "VO3");
 }
@@ -299,12 +322,15 @@ TEST(LogReplayTest, AVolumeListFollowedAtOnceByAnotherStillCounts) {
 // The device's values are read as the updater reads them: spaces around the colon count.
 TEST(LogReplayTest, VersionFileValuesAreReadAsTheUpdaterReadsThem) {
   std::vector<std::string> notes;
-  const Scenario s = Replay(Log({
-      {3000, "volume list changed: 1 volumes, device drive /m/V/"},
-      {3000, "volume /m/V/ removable \"VO3\": device drive"},
-      {3100, "device version file /m/V/vo3_ver2 (44 bytes): "
-             "\"{\"fw\": \"3.1\", \"bt\" : \"vt-bt-2\",\r\n \"df\":\"uart\"}\""},
-  }), notes);
+  const Scenario s =
+      Replay(Log({
+                 {3000, "volume list changed: 1 volumes, device drive /m/V/"},
+                 {3000, "volume /m/V/ removable \"VO3\": device drive"},
+                 {3100,
+                  "device version file /m/V/vo3_ver2 (44 bytes): "
+                  "\"{\"fw\": \"3.1\", \"bt\" : \"vt-bt-2\",\r\n \"df\":\"uart\"}\""},
+             }),
+             notes);
   EXPECT_EQ(s.device.fw, "3.1");
   EXPECT_EQ(s.device.bt, "vt-bt-2");
   EXPECT_EQ(s.device.df, "uart");
@@ -327,8 +353,8 @@ TEST(ScenarioDocumentTest, ReadsBackToTheSameScenario) {
   s.faults.dfuProgressStyle = ProgressStyle::kJumps;
   s.faults.dfuProgressStuckAt = 42;
   s.faults.vanishMidCopy = VanishMidCopy{SimDrive::kSd0, 3, 500};
-  s.faults.fileFaults.push_back({FsOp::kRename, "*/x", std::nullopt,
-                                 std::make_error_code(std::errc::permission_denied)});
+  s.faults.fileFaults.push_back(
+      {FsOp::kRename, "*/x", std::nullopt, std::make_error_code(std::errc::permission_denied)});
   s.faults.fileFaults.push_back({std::nullopt, "*", 2, std::make_error_code(std::errc::io_error)});
   s.faults.corruptCopies.push_back({"*/y", 9, std::nullopt});
   s.package.omit = {"Music", "brl"};

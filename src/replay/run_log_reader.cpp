@@ -40,7 +40,8 @@ std::string ReadLine(std::string_view line, LoggedEvent& event) {
     ++at;
   }
   if (at == digits) return "no milliseconds since the start after the time stamp";
-  if (at >= line.size() || line[at] != ' ' || at + 1 == line.size()) return "no event after the time";
+  if (at >= line.size() || line[at] != ' ' || at + 1 == line.size())
+    return "no event after the time";
   for (std::size_t i = at + 1; i < line.size(); ++i) {
     const auto byte = static_cast<unsigned char>(line[i]);
     if (byte < 0x20 || byte == 0x7F) return "a control character inside the event";

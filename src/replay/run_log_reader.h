@@ -11,8 +11,8 @@
 namespace vantel3 {
 
 struct LoggedEvent {
-  uint32_t ms = 0;     // since the program started, on the run's own clock
-  std::string text;    // as logged: still escaped (\\, \n, \r, \t, \xNN)
+  uint32_t ms = 0;   // since the program started, on the run's own clock
+  std::string text;  // as logged: still escaped (\\, \n, \r, \t, \xNN)
 };
 
 // Returns 1, or 0 with `error` saying in one line what is wrong and where ("line 12: ...").

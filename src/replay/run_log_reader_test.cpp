@@ -20,8 +20,7 @@ std::string Line(const std::string& ms, const std::string& event) {
 
 TEST(RunLogReaderTest, ReadsEveryEventWithItsTime) {
   const std::string log = Line("0", "program vantel3-updater-text 1.0.0") +
-                          Line("1501", "text main: a\\nb") +
-                          Line("4294967295", "exit status 0");
+                          Line("1501", "text main: a\\nb") + Line("4294967295", "exit status 0");
   std::vector<LoggedEvent> events;
   std::string error;
   ASSERT_EQ(ReadRunLogText(log, events, error), 1) << error;

@@ -167,7 +167,8 @@ std::string FormatScenario(const Scenario& s) {
                   {"omit", s.package.omit}};
   j["program"] = {{"faBinPresent", s.program.faBinPresent}};
   ordered_json answers = ordered_json::array();
-  for (EndAnswer a : s.user.endAnswers) answers.push_back(a == EndAnswer::kRetry ? "retry" : "exit");
+  for (EndAnswer a : s.user.endAnswers)
+    answers.push_back(a == EndAnswer::kRetry ? "retry" : "exit");
   j["user"] = {{"nextAfterMs", OrNull(s.user.nextAfterMs)}, {"endAnswers", answers}};
   // Replaced, not escaped: a device's own text may hold any bytes.
   return j.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";

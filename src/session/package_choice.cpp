@@ -24,9 +24,10 @@ std::optional<FoundPackage> ChoosePackage(PackagePlaces& places, const std::stri
     questions.ShowProblem(lookup.problem);
   }
   // The chooser opens where the owner's downloads are, else in the home folder.
-  const std::string start = !places.downloads.empty() && places.fs.Exists(PathFromUtf8(places.downloads))
-                                ? places.downloads
-                                : home;
+  const std::string start =
+      !places.downloads.empty() && places.fs.Exists(PathFromUtf8(places.downloads))
+          ? places.downloads
+          : home;
   for (;;) {
     const std::string folder = questions.ChooseFolder(kChoosePackageTitle, start);
     if (folder.empty()) return std::nullopt;

@@ -162,7 +162,7 @@ PackageLookup UsePackage(PackagePlaces& places, const std::string& given, Packag
     // The owner's own link to their package is followed, as the shell would.
     std::error_code ec;
     type = std::filesystem::is_directory(PathFromUtf8(path), ec) ? EntryType::kDirectory
-                                                                  : EntryType::kFile;
+                                                                 : EntryType::kFile;
   }
   if (type != EntryType::kDirectory) {
     if (IsZipName(path)) return UseZip(places, path, origin);

@@ -35,8 +35,8 @@ struct PackageFixture {
   PlatformTestDir dir;
   std::unique_ptr<FileSystem> fs = MakeNativeFileSystem();
   MemorySettingsStore settings;
-  PackagePlaces places{*fs, settings, (dir / "cwd/data").string(), (dir / "Downloads").string(),
-                       {}};
+  PackagePlaces places{
+      *fs, settings, (dir / "cwd/data").string(), (dir / "Downloads").string(), {}};
   PackageFixture() { std::filesystem::create_directories(dir / "Downloads"); }
   std::string At(const std::string& relative) const { return (dir / relative).string(); }
   // `relative` below the fixture's folder as the search joins it, with this system's separator.
@@ -80,9 +80,9 @@ TEST(PackageSourceTest, EveryFormOfANamedPackageIsTheOneUsed) {
   f.WritePackageZip("flat.zip", "", "3.7.1");
   f.WritePackageZip("data.zip", "data/", "3.7.2");
   f.WritePackageZip("wrapped.ZIP", "vantel3-3.7.3/data/", "3.7.3");
-  cases.insert(cases.end(), {{"flat.zip", "", "3.7.1"},
-                             {"data.zip", "data", "3.7.2"},
-                             {"wrapped.ZIP", "data", "3.7.3"}});
+  cases.insert(
+      cases.end(),
+      {{"flat.zip", "", "3.7.1"}, {"data.zip", "data", "3.7.2"}, {"wrapped.ZIP", "data", "3.7.3"}});
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
@@ -99,8 +99,7 @@ TEST(PackageSourceTest, EveryFormOfANamedPackageIsTheOneUsed) {
       EXPECT_EQ(package.folder.rfind(unpackFolder, 0), 0u) << package.folder;
       EXPECT_EQ(ReadTestFile(std::filesystem::path(package.folder) / "RU3R.bin"),
                 std::string("firmware ") + c.version);
-      EXPECT_EQ(std::filesystem::status(unpackFolder).permissions() &
-                    std::filesystem::perms::all,
+      EXPECT_EQ(std::filesystem::status(unpackFolder).permissions() & std::filesystem::perms::all,
                 std::filesystem::perms::owner_all);
       lookup.package.reset();
       EXPECT_FALSE(std::filesystem::exists(unpackFolder));
@@ -250,7 +249,7 @@ TEST(PackageSourceTest, VersionsCompareNumberByNumber) {
     int expected;
   };
   const Case cases[] = {
-      {"3.10.0", "3.9.2", 1}, {"3.6.0", "3.6.0", 0},  {"3.6", "3.6.0", -1},
+      {"3.10.0", "3.9.2", 1}, {"3.6.0", "3.6.0", 0},   {"3.6", "3.6.0", -1},
       {"03.6.0", "3.6.0", 0}, {"3.6.0b", "3.6.0a", 1}, {"", "3.5.2", -1},
   };
   for (const Case& c : cases) {

@@ -219,7 +219,8 @@ void RunSession::AbandonNow() {
   log_->Notice(logev::AbandonedDuringRun{}.Format());
   std::error_code ignored;
   // A zip's unpack folder is the process's own and goes with it.
-  if (unpackedPackage_) std::filesystem::remove_all(PathFromUtf8(unpackedPackage_->path()), ignored);
+  if (unpackedPackage_)
+    std::filesystem::remove_all(PathFromUtf8(unpackedPackage_->path()), ignored);
   if (workspace_ == nullptr || keepWorkspace_) return;
   // The log lives in the workspace; its open file would keep the folder on Windows.
   log_->Close();

@@ -152,7 +152,8 @@ TEST(RunSessionTest, TheSleepLockIsHeldThroughARunOnTheRealDeviceOnly) {
     SessionOptions options;
     // Nobody clicks Next: a run on the real device ends after the 600 s wait for the click
     // (on the virtual clock), before it looks at any drive.
-    if (simulated) options.scenarioPath = f.Scenario("no-click", R"({"user": {"nextAfterMs": null}})");
+    if (simulated)
+      options.scenarioPath = f.Scenario("no-click", R"({"user": {"nextAfterMs": null}})");
     options.virtualClock = true;
     options.logFolder = (f.dir / "log").string();
     int status = 0;

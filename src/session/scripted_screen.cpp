@@ -3,7 +3,7 @@
 namespace vantel3 {
 
 ScriptedScreenStepUi::ScriptedScreenStepUi(StepUi& window, ScreenHands hands, VirtualClock& clock,
-                               SimulatedUser user)
+                                           SimulatedUser user)
     : ForwardingStepUi(window), hands_(std::move(hands)), user_(clock, std::move(user)) {}
 
 void ScriptedScreenStepUi::SetNextButtonVisible(bool visible) {

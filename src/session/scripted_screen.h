@@ -34,8 +34,7 @@ struct ScreenHands {
 class ScriptedScreenStepUi final : public ForwardingStepUi {
  public:
   // `window` carries out every request; `hands` must all be set.
-  ScriptedScreenStepUi(StepUi& window, ScreenHands hands, VirtualClock& clock,
-                       SimulatedUser user);
+  ScriptedScreenStepUi(StepUi& window, ScreenHands hands, VirtualClock& clock, SimulatedUser user);
 
   // Showing the button schedules the click; hiding it cancels a click not yet made.
   void SetNextButtonVisible(bool visible) override;

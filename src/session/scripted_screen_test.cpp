@@ -59,8 +59,8 @@ TEST(ScriptedScreenTest, AnswersThroughTheWindowsHands) {
   screen.OnRunEnded();
   screen.ArmEndButton("Exit", EndAction::kClose);
   screen.OnRunEnded();
-  EXPECT_EQ(hands.done, (std::vector<std::string>{"box broken", "end button", "close",
-                                                  "end button"}));
+  EXPECT_EQ(hands.done,
+            (std::vector<std::string>{"box broken", "end button", "close", "end button"}));
 }
 
 }  // namespace

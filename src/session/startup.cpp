@@ -26,8 +26,8 @@ SessionOptions SessionOptionsFor(const StartOptions& options, const StartingProg
 }
 
 PackagePlaces PackagePlacesOf(SystemServices& system) {
-  return PackagePlaces{system.fs(), system.settings(), system.packageDir(),
-                       system.downloadsFolder(), {}};
+  return PackagePlaces{
+      system.fs(), system.settings(), system.packageDir(), system.downloadsFolder(), {}};
 }
 
 std::string PackageLine(const FoundPackage& package) {

@@ -78,10 +78,11 @@ std::string PackageLine(const FoundPackage& package);
 
 // Starts `program` on `system` (which must outlive the session): takes the package (the
 // given or found one; without any the program ends now with kExitFailure and a line that
-// says where it looked and how to name it), makes the session for `options`; hands the run to the sibling build with `args` (the command line without the
-// program's name) when the package's library is of the other architecture, and then ends with
-// the sibling's status, logged; claims `lock` for a real device, which the caller holds while
-// the update runs, and keeps its package as the one used last.
+// says where it looked and how to name it), makes the session for `options`; hands the run to the
+// sibling build with `args` (the command line without the program's name) when the package's
+// library is of the other architecture, and then ends with the sibling's status, logged; claims
+// `lock` for a real device, which the caller holds while the update runs, and keeps its package as
+// the one used last.
 [[nodiscard]] Start StartRun(const StartOptions& options, const StartingProgram& program,
                              const std::vector<std::string>& args, SystemServices& system,
                              UpdateLock& lock);

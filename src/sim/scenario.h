@@ -185,9 +185,9 @@ struct SimulatedUser {
 // How a scenario's session ends.
 enum class ExpectedEnd {
   kUnstated,
-  kSuccess,           // the last run ends with Exit offered (exit status 0)
-  kFailure,           // the last run ends with Retry offered (exit status 1)
-  kLibraryNotBound,   // no run starts: "Could not load dfu libary." (exit status 255)
+  kSuccess,          // the last run ends with Exit offered (exit status 0)
+  kFailure,          // the last run ends with Retry offered (exit status 1)
+  kLibraryNotBound,  // no run starts: "Could not load dfu libary." (exit status 255)
 };
 
 // What the scenario says its session shows, for the tests that play every shipped scenario;

@@ -257,8 +257,8 @@ int SimWorkspace::ReplacePackage(const std::string& folder, Clock& clock, std::s
   for (const DirEntry& entry : entries) {
     if (entry.name == kDfuLibraryFileName) continue;
     const std::string path = data + "/" + entry.name;
-    const bool removed = entry.type == EntryType::kDirectory ? DeleteTree(fs, path) != 0
-                                                             : !fs.RemoveFile(path);
+    const bool removed =
+        entry.type == EntryType::kDirectory ? DeleteTree(fs, path) != 0 : !fs.RemoveFile(path);
     if (!removed) {
       error = path + ": cannot be removed";
       return 0;

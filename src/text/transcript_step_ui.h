@@ -13,7 +13,8 @@ namespace vantel3 {
 class TranscriptStepUi final : public ForwardingStepUi {
  public:
   // `screen` carries the requests out first; `out` gets the line once it has.
-  TranscriptStepUi(StepUi& screen, std::ostream& out) : ForwardingStepUi(screen), transcript_(out, {}) {}
+  TranscriptStepUi(StepUi& screen, std::ostream& out)
+      : ForwardingStepUi(screen), transcript_(out, {}) {}
 
   void ShowOnly(ViewId view) override {
     target().ShowOnly(view);

@@ -29,7 +29,8 @@ class TaskbarButton {
 
 class TaskbarStepUi final : public ForwardingStepUi {
  public:
-  TaskbarStepUi(StepUi& target, TaskbarButton& button) : ForwardingStepUi(target), button_(button) {}
+  TaskbarStepUi(StepUi& target, TaskbarButton& button)
+      : ForwardingStepUi(target), button_(button) {}
 
   void ShowOnly(ViewId view) override;
   void SetMessage(ViewId view, const std::string& text) override;

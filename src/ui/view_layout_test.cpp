@@ -150,8 +150,7 @@ TEST(NextButtonPlacementTest, ScalesWithTheScreenDensityAndCentresBelowTheLabel)
   const PixelRect client{0, 0, 459, 279};
   const PixelRect label{0, 60, 459, 152};
   for (const Case& c : {Case{96, 96, {154, 172, 304, 212}}, Case{144, 144, {117, 182, 342, 242}},
-                        Case{120, 96, {135, 172, 323, 212}},
-                        Case{0, -1, {154, 172, 304, 212}}}) {
+                        Case{120, 96, {135, 172, 323, 212}}, Case{0, -1, {154, 172, 304, 212}}}) {
     const PixelRect r = NextButtonRect(c.dpiX, c.dpiY, client, label);
     EXPECT_EQ(r.left, c.expected.left) << c.dpiX;
     EXPECT_EQ(r.top, c.expected.top) << c.dpiX;

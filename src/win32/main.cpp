@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "session/window_options.h"
 #include "platform/desk_user_home.h"
 #include "platform/system_services.h"
 #include "platform/win32/text.h"
 #include "session/startup.h"
+#include "session/window_options.h"
 #include "win32/package_questions.h"
 #include "win32/vantel3_updater_app.h"
 #include "win32/win32_step_ui.h"

@@ -47,8 +47,7 @@ bool Win32PackageQuestions::ConfirmPackage(const std::string& question) {
   if (SUCCEEDED(TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) return pressed == IDYES;
   // Without task dialogs: the plain box, its No standing for "Choose another…".
   const std::wstring plain = text + L"\n\n" + Widen("No: choose another package.");
-  return MessageBoxW(nullptr, plain.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) ==
-         IDYES;
+  return MessageBoxW(nullptr, plain.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 std::string Win32PackageQuestions::ChooseFolder(const std::string& title,
@@ -64,9 +63,8 @@ std::string Win32PackageQuestions::ChooseFolder(const std::string& title,
   dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
   dialog->SetTitle(Widen(title).c_str());
   IShellItem* start = nullptr;
-  if (!startFolder.empty() &&
-      SUCCEEDED(SHCreateItemFromParsingName(Widen(startFolder).c_str(), nullptr,
-                                            IID_PPV_ARGS(&start)))) {
+  if (!startFolder.empty() && SUCCEEDED(SHCreateItemFromParsingName(
+                                  Widen(startFolder).c_str(), nullptr, IID_PPV_ARGS(&start)))) {
     dialog->SetFolder(start);
     start->Release();
   }

@@ -5,9 +5,9 @@
 
 #include "dfu/dfu_binding.h"
 #include "ui/close_question.h"
+#include "ui/ui_texts.h"
 #include "win32/close_question.h"
 #include "win32/shell_messages.h"
-#include "ui/ui_texts.h"
 
 namespace vantel3::win32 {
 
@@ -64,7 +64,7 @@ int CVantel3UpdaterApp::OnViewsCreated(CVantel3UpdaterDlg& dialog) {
     };
     hands.closeWindow = [&window] { PostMessageW(window.views().owner, WM_CLOSE, 0, 0); };
     scripted_ = std::make_unique<ScriptedScreenStepUi>(window, std::move(hands),
-                                                 *session_.virtualClock(), *user);
+                                                       *session_.virtualClock(), *user);
     workerUi_ = scripted_.get();
   }
   taskbar_ = std::make_unique<Win32Taskbar>(*stepUi_);

@@ -123,8 +123,8 @@ void CVantel3UpdaterDlg::ShowAbout() {
   // A nested modal loop: the worker's requests are still carried out while the box is open.
   RunAboutBox(instance_, hwnd_);
   aboutOpen_ = false;
-  RefocusShownView({mainView_.get(), restoreView_.get(), updateView_.get(), checkView_.get(),
-                    endView_.get()});
+  RefocusShownView(
+      {mainView_.get(), restoreView_.get(), updateView_.get(), checkView_.get(), endView_.get()});
 }
 
 bool CVantel3UpdaterDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -142,8 +142,8 @@ void Win32StepUi::SetProgress(ViewId view, int percent) {
 void Win32StepUi::ShowFailureMessage(const std::string& message) {
   OnGuiThread([this, &message] {
     ShowFailureBox(views_.owner, message);
-    RefocusShownView({views_.mainView, views_.restoreView, views_.updateView, views_.checkView,
-                      views_.endView});
+    RefocusShownView(
+        {views_.mainView, views_.restoreView, views_.updateView, views_.checkView, views_.endView});
   });
 }
 

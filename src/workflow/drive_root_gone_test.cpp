@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/posix/volume_source.h"
 #include "platform/native_file_system.h"
 #include "platform/platform_test_dir.h"
+#include "platform/posix/volume_source.h"
 #include "workflow/predicates.h"
 
 namespace vantel3 {

@@ -43,15 +43,11 @@ void PolledCallLog::Record(EventLog& log, const std::string& call, int32_t resul
 }
 
 Predicate IsDrivePresent(VolumeSource& volumes) {
-  return [&volumes](std::string* path) {
-    return FindDeviceDrive(volumes, *path);
-  };
+  return [&volumes](std::string* path) { return FindDeviceDrive(volumes, *path); };
 }
 
 Predicate IsDriveAbsent(VolumeSource& volumes) {
-  return [&volumes](std::string* path) {
-    return FindDeviceDrive(volumes, *path) == 0 ? 1 : 0;
-  };
+  return [&volumes](std::string* path) { return FindDeviceDrive(volumes, *path) == 0 ? 1 : 0; };
 }
 
 Predicate IsDfuDevicePresent(const DfuApi& api, EventLog& log) {
@@ -115,9 +111,7 @@ Predicate IsNextPressed(const UpdateContext& context) {
 }
 
 Predicate IsPathMissing(FileSystem& fs) {
-  return [&fs](std::string* path) {
-    return path == nullptr || !fs.Exists(*path) ? 1 : 0;
-  };
+  return [&fs](std::string* path) { return path == nullptr || !fs.Exists(*path) ? 1 : 0; };
 }
 
 Predicate IsDriveRootGone(FileSystem& fs, VolumeSource& volumes) {
@@ -136,9 +130,7 @@ Predicate IsDriveRootGone(FileSystem& fs, VolumeSource& volumes) {
 }
 
 Predicate IsDriveWritablePredicate(FileSystem& fs) {
-  return [&fs](std::string* path) {
-    return IsDriveWritable(fs, path);
-  };
+  return [&fs](std::string* path) { return IsDriveWritable(fs, path); };
 }
 
 }  // namespace vantel3

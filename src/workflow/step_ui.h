@@ -13,11 +13,16 @@ enum class ViewId { kMain, kRestore, kUpdate, kCheck, kEnd };
 // The view's name in transcripts and logs: "main", "restore", "update", "check", "end".
 inline const char* ViewName(ViewId view) {
   switch (view) {
-    case ViewId::kMain: return "main";
-    case ViewId::kRestore: return "restore";
-    case ViewId::kUpdate: return "update";
-    case ViewId::kCheck: return "check";
-    case ViewId::kEnd: return "end";
+    case ViewId::kMain:
+      return "main";
+    case ViewId::kRestore:
+      return "restore";
+    case ViewId::kUpdate:
+      return "update";
+    case ViewId::kCheck:
+      return "check";
+    case ViewId::kEnd:
+      return "end";
   }
   return "?";
 }

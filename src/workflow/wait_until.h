@@ -23,7 +23,7 @@ inline constexpr uint32_t kNoTimeLimit = 0xFFFFFFFFu;
 // than `pollMs` after the previous call returned; time spent inside it counts towards the
 // limit. Times are unsigned 32-bit and survive the clock's wrap. The predicate is destroyed
 // before WaitUntil returns.
-[[nodiscard]] int WaitUntil(Clock& clock, std::string* path, uint32_t timeoutMs, Predicate predicate,
-                            uint32_t pollMs);
+[[nodiscard]] int WaitUntil(Clock& clock, std::string* path, uint32_t timeoutMs,
+                            Predicate predicate, uint32_t pollMs);
 
 }  // namespace vantel3

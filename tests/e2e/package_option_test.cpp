@@ -86,8 +86,7 @@ TEST_F(PackageOptionTest, APackageGivenInEveryFormIsTheOneTheSimulatedRunInstall
                                  given.string(), "--keep", ws.string()},
                                 status);
     // Named before the run, then its messages name its version and miss its folder.
-    EXPECT_EQ(out.rfind("[package] version 3.9.9 from " + given.string() + " (as given)\n", 0),
-              0u)
+    EXPECT_EQ(out.rfind("[package] version 3.9.9 from " + given.string() + " (as given)\n", 0), 0u)
         << out;
     EXPECT_NE(out.find("[error] DAISY is missing."), std::string::npos) << out;
     EXPECT_NE(out.find("[text] VANTEL 3.9.9 version update failed"), std::string::npos) << out;
@@ -98,9 +97,9 @@ TEST_F(PackageOptionTest, APackageGivenInEveryFormIsTheOneTheSimulatedRunInstall
   // A zip that climbs out is refused before the run, and nothing lands outside.
   WriteTestZip((base_ / "climbing.zip").string(),
                {{"data/version.bin", version}, {"../../climbed-out", "x"}});
-  const std::string out = Run({"--simulate", kScenario, "--virtual-clock", "--package",
-                               (base_ / "climbing.zip").string()},
-                              status);
+  const std::string out = Run(
+      {"--simulate", kScenario, "--virtual-clock", "--package", (base_ / "climbing.zip").string()},
+      status);
   EXPECT_EQ(status, kExitFailure);
   EXPECT_NE(out.find("points outside the archive"), std::string::npos) << out;
   EXPECT_EQ(out.find("[view]"), std::string::npos) << out;
@@ -130,8 +129,8 @@ TEST_F(PackageOptionTest, FromAnEmptyHomeItEndsAtOnceAndFromDownloadsItNamesTheP
       ::dup2(nullFd, 0);
       if (::chdir(home.c_str()) != 0) ::_exit(120);
       char* const argv[] = {const_cast<char*>(VANTEL3_TEXT_BINARY), nullptr};
-      char* const envp[] = {const_cast<char*>(homeVar.c_str()),
-                            const_cast<char*>(stateVar.c_str()), nullptr};
+      char* const envp[] = {const_cast<char*>(homeVar.c_str()), const_cast<char*>(stateVar.c_str()),
+                            nullptr};
       ::execve(VANTEL3_TEXT_BINARY, argv, envp);
       ::_exit(121);
     }

@@ -16,10 +16,10 @@
 
 #include <unistd.h>
 
+#include "../support/test_files.h"
 #include "replay/log_replay.h"
 #include "replay/run_log_reader.h"
 #include "replay/scenario_document.h"
-#include "../support/test_files.h"
 #include "text/text_front_end.h"
 
 namespace vantel3 {
@@ -101,7 +101,8 @@ TEST(ReplayRoundTripTest, EveryShippedScenarioReplaysFromItsLogToTheSameTranscri
   }
   std::sort(scenarios.begin(), scenarios.end());
   ASSERT_FALSE(scenarios.empty());
-  const fs::path base = fs::temp_directory_path() / ("vantel3-replay-" + std::to_string(::getpid()));
+  const fs::path base =
+      fs::temp_directory_path() / ("vantel3-replay-" + std::to_string(::getpid()));
   // The workspaces lie in the desk user's home, so every path of the logs is written "~..."
   // and the replays must work from such logs.
   const ScopedEnv home("HOME", base.string().c_str());

@@ -67,7 +67,8 @@ TEST(ShippedScenarioTest, EachEndsAndSpeaksAsItsExpectationSays) {
     std::istringstream in;
     std::ostringstream out;
     std::ostringstream err;
-    const int status = RunTextFrontEnd({"--simulate", path.string(), "--virtual-clock"}, in, out, err);
+    const int status =
+        RunTextFrontEnd({"--simulate", path.string(), "--virtual-clock"}, in, out, err);
     const Transcript transcript(out.str());
     SCOPED_TRACE(out.str() + err.str());
 

@@ -125,7 +125,8 @@ struct TimedWait {
   int ticks;
   std::vector<std::pair<int, int>> samples;  // tick counted from 1, bar position
 };
-const TimedWait kRu3rWait{108, {{1, 60}, {3, 61}, {27, 70}, {54, 80}, {81, 90}, {107, 99}, {108, 100}}};
+const TimedWait kRu3rWait{108,
+                          {{1, 60}, {3, 61}, {27, 70}, {54, 80}, {81, 90}, {107, 99}, {108, 100}}};
 const TimedWait kVo3Wait{188, {{1, 60}, {47, 70}, {94, 80}, {141, 90}, {187, 99}, {188, 100}}};
 const TimedWait kDeviceBluetoothWait{
     560, {{1, 60}, {140, 70}, {280, 80}, {420, 90}, {559, 99}, {560, 100}}};
@@ -184,11 +185,18 @@ TEST_F(UpdateRunTest, EachKindOfDeviceIsUpdatedWithItsOwnLastPhase) {
   };
   const Case cases[] = {
       {"VO3 with the package's Bluetooth: the model's timed wait",
-       R"({"device": {"versionFile": "vo3_ver2")" + sameBt + "}}", kVo3Wait, {}, installed},
+       R"({"device": {"versionFile": "vo3_ver2")" + sameBt + "}}",
+       kVo3Wait,
+       {},
+       installed},
       {"RU3R with the package's Bluetooth: the model's timed wait",
-       R"({"device": {"versionFile": "ru3r_ver2")" + sameBt + "}}", kRu3rWait, {}, installed},
+       R"({"device": {"versionFile": "ru3r_ver2")" + sameBt + "}}",
+       kRu3rWait,
+       {},
+       installed},
       {"other Bluetooth over USB: flashed by the updater after the system drive",
-       R"({"device": {"versionFile": "ru3r_ver2", "df": "usb"}})", std::nullopt,
+       R"({"device": {"versionFile": "ru3r_ver2", "df": "usb"}})",
+       std::nullopt,
        {10, 20, 30, 40, 43, 46, 50, 60, 60, 70, 80, 90, 100},
        [](const RunOutcome& run) {
          EXPECT_FALSE(fs::exists(run.Drive("sd0") / "firmware.dfu"));
@@ -196,13 +204,17 @@ TEST_F(UpdateRunTest, EachKindOfDeviceIsUpdatedWithItsOwnLastPhase) {
          EXPECT_FALSE(fs::exists(run.ws / "program" / "fa.bin"));
        }},
       {"UART: the Bluetooth image for the device and the long wait",
-       R"({"device": {"versionFile": "vo3_ver2", "df": "UART"}})", kDeviceBluetoothWait, {},
+       R"({"device": {"versionFile": "vo3_ver2", "df": "UART"}})",
+       kDeviceBluetoothWait,
+       {},
        [](const RunOutcome& run) {
          EXPECT_TRUE(fs::exists(run.Drive("sd0") / "firmware.dfu"));
          EXPECT_FALSE(fs::exists(run.Drive("sd0") / "firmware.no"));
        }},
       {"first generation: the first stage, then back as second",
-       R"({"device": {"versionFile": "vo3_ver")" + sameBt + "}}", kVo3Wait, {},
+       R"({"device": {"versionFile": "vo3_ver")" + sameBt + "}}",
+       kVo3Wait,
+       {},
        [](const RunOutcome& run) {
          EXPECT_TRUE(fs::exists(run.Drive("sd0") / "vo3_ver2"));
          EXPECT_TRUE(fs::exists(run.Drive("sd0") / "RU3R.bin"));
@@ -210,17 +222,22 @@ TEST_F(UpdateRunTest, EachKindOfDeviceIsUpdatedWithItsOwnLastPhase) {
       {"marker from an earlier failure: switched to UART and consumed",
        R"({"device": {"versionFile": "ru3r_ver2", "df": "usb"},
            "program": {"faBinPresent": true}})",
-       kDeviceBluetoothWait, {}, switchedToUart("ru3r_ver2")},
+       kDeviceBluetoothWait,
+       {},
+       switchedToUart("ru3r_ver2")},
       // The connection step's fallback finds only a first-generation file and keeps the
       // marker; the one after the first stage meets the second-generation file.
       {"marker and a first-generation device: switched to UART after the first stage",
        R"({"device": {"versionFile": "vo3_ver", "df": "usb"},
            "program": {"faBinPresent": true}})",
-       kDeviceBluetoothWait, {}, switchedToUart("vo3_ver2")},
+       kDeviceBluetoothWait,
+       {},
+       switchedToUart("vo3_ver2")},
       {"a Music folder that holds files is kept",
        R"({"device": {"versionFile": "ru3r_ver2")" + sameBt +
            R"(, "sd0Files": {"Music/mine.mp3": "my song"}}})",
-       kRu3rWait, {},
+       kRu3rWait,
+       {},
        [](const RunOutcome& run) {
          EXPECT_EQ(ReadText(run.Drive("sd0") / "Music" / "mine.mp3"), "my song");
          EXPECT_EQ(std::distance(fs::directory_iterator(run.Drive("sd0") / "Music"), {}), 1);
@@ -286,8 +303,8 @@ TEST_F(UpdateRunTest, WithoutTheLibraryTheDeviceUpdatesItsOwnBluetooth) {
     const char* df;  // in the version file afterwards
   };
   const Case cases[] = {
-      {"Bluetooth differs", R"({"versionFile": "ru3r_ver2", "df": "usb"})", 0, kDeviceBluetoothWait, true,
-       "\"df\":\"uart\""},
+      {"Bluetooth differs", R"({"versionFile": "ru3r_ver2", "df": "usb"})", 0, kDeviceBluetoothWait,
+       true, "\"df\":\"uart\""},
       {"Bluetooth equal",
        R"({"versionFile": "ru3r_ver2", "df": "usb", "bt": "vt-bt-)" + std::string(kDefaultBt) +
            R"("})",
@@ -464,8 +481,7 @@ TEST_F(UpdateRunTest, OwnersMusicSurvivesEveryFailureToLookAtIt) {
                 std::string(op) + R"(", "path": "*/VANTEL3/Music", "times": )" + times +
                 R"(, "error": ")" + error + R"("}]}})",
             "run" + std::to_string(++row));
-        EXPECT_EQ(ReadText(run.Drive("sd0") / "Music" / "my_recording.mp3"),
-                  "ID3 my own recording")
+        EXPECT_EQ(ReadText(run.Drive("sd0") / "Music" / "my_recording.mp3"), "ID3 my own recording")
             << where << "\n"
             << run.out;
       }

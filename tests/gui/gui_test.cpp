@@ -27,18 +27,18 @@
 #include <utility>
 #include <vector>
 
-#include "qt/about_dlg.h"
-#include "session/window_options.h"
-#include "qt/app_session.h"
-#include "qt/front_request_listener.h"
-#include "qt/vantel3_updater_app.h"
 #include "gui_test_support.h"
 #include "platform/update_lock.h"
-#include "ui/close_question.h"
+#include "qt/about_dlg.h"
+#include "qt/app_session.h"
+#include "qt/front_request_listener.h"
 #include "qt/step_views.h"
+#include "qt/vantel3_updater_app.h"
+#include "qt/window_palette.h"
+#include "session/window_options.h"
+#include "ui/close_question.h"
 #include "ui/ui_texts.h"
 #include "ui/view_layout.h"
-#include "qt/window_palette.h"
 #include "workflow/messages.h"
 
 using namespace vantel3;
@@ -693,7 +693,8 @@ class GuiTest : public QObject {
     connect();
     QCOMPARE(listener.Take(), oneRun);
     // The progress bar keeps its name and value for a screen reader to follow its own way.
-    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(d.updateView()->progressBar());
+    QAccessibleInterface* bar =
+        QAccessible::queryAccessibleInterface(d.updateView()->progressBar());
     QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("Update progress"));
     QCOMPARE(bar->valueInterface()->currentValue().toInt(), 30);
   }
@@ -929,8 +930,8 @@ class GuiTest : public QObject {
         << QStringLiteral("vantel3-updater: Could not load dfu libary.\n")
         << QByteArray("not a library");
     QTest::newRow("help") << QStringList{"--help"} << 0
-                          << QStringLiteral("Usage: vantel3-updater [--package PATH]")
-                          << QString() << QByteArray();
+                          << QStringLiteral("Usage: vantel3-updater [--package PATH]") << QString()
+                          << QByteArray();
     QTest::newRow("version") << QStringList{"--version"} << 0
                              << QStringLiteral("vantel3-updater 1.0\n") << QString()
                              << QByteArray();

@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "qt/vantel3_updater_app.h"
 #include "gui_test_support.h"
 #include "platform/library_loader.h"
+#include "qt/vantel3_updater_app.h"
 
 using namespace vantel3;
 using namespace vantel3::qt;

@@ -15,9 +15,9 @@
 #include <QtTest>
 #include <functional>
 
-#include "qt/package_questions_qt.h"
 #include "formats/package_version_file.h"
 #include "platform/system_services.h"
+#include "qt/package_questions_qt.h"
 
 namespace vantel3 {
 using namespace vantel3::qt;
@@ -131,8 +131,11 @@ class PackageQuestionsTest : public QObject {
     WritePackage(dir.filePath("Downloads/vantel3-3.5.9/data"), "3.5.9");
     std::unique_ptr<FileSystem> fs = MakeNativeFileSystem();
     MemorySettingsStore settings;
-    PackagePlaces places{*fs, settings, dir.filePath("cwd/data").toStdString(),
-                         dir.filePath("Downloads").toStdString(), {}};
+    PackagePlaces places{*fs,
+                         settings,
+                         dir.filePath("cwd/data").toStdString(),
+                         dir.filePath("Downloads").toStdString(),
+                         {}};
     QString question;
     QString chooserFolder;
     WhenModal([&](QWidget* modal) {
@@ -146,7 +149,9 @@ class PackageQuestionsTest : public QObject {
     QtPackageQuestions questions;
     const std::optional<FoundPackage> package =
         ChoosePackage(places, "", questions, dir.path().toStdString());
-    QCOMPARE(question, QStringLiteral("Update Vantel to 3.6.0 with the package in ~/Downloads/vantel3-3.6.0?"));
+    QCOMPARE(
+        question,
+        QStringLiteral("Update Vantel to 3.6.0 with the package in ~/Downloads/vantel3-3.6.0?"));
     QCOMPARE(chooserFolder, dir.filePath("Downloads"));
     QVERIFY(package.has_value());
     QCOMPARE(QString::fromStdString(package->targetVersion), QStringLiteral("3.5.9"));

@@ -243,8 +243,8 @@ void ChangeDpi(int dpi) {
   // goes into the program's own memory.
   void* remote = VirtualAllocEx(gProcess.hProcess, nullptr, sizeof(RECT), MEM_COMMIT | MEM_RESERVE,
                                 PAGE_READWRITE);
-  if (remote == nullptr || !WriteProcessMemory(gProcess.hProcess, remote, &suggested,
-                                               sizeof(suggested), nullptr))
+  if (remote == nullptr ||
+      !WriteProcessMemory(gProcess.hProcess, remote, &suggested, sizeof(suggested), nullptr))
     Fail("cannot pass the suggested rectangle");
   DWORD_PTR result = 0;
   if (!SendMessageTimeoutW(gMain, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
@@ -400,8 +400,7 @@ void Step(const std::string& step) {
     if (static_cast<int>(answer) != number) Fail("QueryCancelAutoPlay answered wrong");
   } else if (name == "unfocus") {
     static HWND other = CreateWindowExW(0, L"Static", L"driver", WS_POPUP | WS_VISIBLE, 0, 0, 50,
-                                        50,
-                                        nullptr, nullptr, nullptr, nullptr);
+                                        50, nullptr, nullptr, nullptr, nullptr);
     SetForegroundWindow(other);
     if (!WaitFor([] { return GetForegroundWindow() != gMain; }))
       Fail("the main window stays in front");

@@ -58,8 +58,8 @@ void Expect(const char* what, HWND control, Field field, const std::wstring& exp
     return;
   }
   BSTR text = nullptr;
-  const HRESULT hr = field == Field::kName ? acc->get_accName(self, &text)
-                                           : acc->get_accDescription(self, &text);
+  const HRESULT hr =
+      field == Field::kName ? acc->get_accName(self, &text) : acc->get_accDescription(self, &text);
   if (FAILED(hr) || hr == S_FALSE || text == nullptr) {
     std::printf("%s: not answered (0x%08lx)\n", what, static_cast<unsigned long>(hr));
   } else if (std::wstring(text) != expected) {
@@ -96,7 +96,8 @@ int wmain() {
     std::printf("FAIL: the views cannot be created\n");
     return 1;
   }
-  const std::wstring instruction = L"After connecting Vantel to the USB cable, click \u201cNext.\u201d";
+  const std::wstring instruction =
+      L"After connecting Vantel to the USB cable, click \u201cNext.\u201d";
   const std::wstring endText = L"VANTEL 3.5.2 version update failed, please try again.";
   main.SetMessageText(instruction);
   SetWindowTextW(main.nextButton(), L"Next");

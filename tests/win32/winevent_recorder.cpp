@@ -54,11 +54,16 @@ bool gAnswerIsClose = false;
 
 const char* EventName(DWORD event) {
   switch (event) {
-    case EVENT_OBJECT_FOCUS: return "focus";
-    case EVENT_OBJECT_NAMECHANGE: return "name";
-    case EVENT_OBJECT_VALUECHANGE: return "value";
-    case EVENT_OBJECT_LIVEREGIONCHANGED: return "live";
-    default: return "other";
+    case EVENT_OBJECT_FOCUS:
+      return "focus";
+    case EVENT_OBJECT_NAMECHANGE:
+      return "name";
+    case EVENT_OBJECT_VALUECHANGE:
+      return "value";
+    case EVENT_OBJECT_LIVEREGIONCHANGED:
+      return "live";
+    default:
+      return "other";
   }
 }
 
@@ -119,9 +124,9 @@ void Report(const Seen& seen) {
   const int id = GetDlgCtrlID(hwnd);
   const std::wstring text = TextOf(hwnd);
   std::string line = std::to_string(static_cast<DWORD>(seen.atMs - gStartTick)) + '\t' +
-                     (seen.polled ? "polledfocus" : EventName(seen.event)) + '\t' + std::to_string(id) + '\t' +
-                     Narrow(className) + '\t' + (IsWindowVisible(hwnd) ? "1" : "0") + '\t' +
-                     OneLine(text);
+                     (seen.polled ? "polledfocus" : EventName(seen.event)) + '\t' +
+                     std::to_string(id) + '\t' + Narrow(className) + '\t' +
+                     (IsWindowVisible(hwnd) ? "1" : "0") + '\t' + OneLine(text);
   if (seen.event == EVENT_OBJECT_FOCUS && (id == kNextButton || id == kEndButton)) {
     const HWND label = GetDlgItem(GetParent(hwnd), id == kNextButton ? kMainLabel : kEndLabel);
     const std::wstring described = label != nullptr ? TextOf(label) : L"";
@@ -159,10 +164,10 @@ int wmain(int argc, wchar_t** argv) {
   }
   gStartTick = GetTickCount();
   std::vector<HWINEVENTHOOK> hooks;
-  for (DWORD event : {static_cast<DWORD>(EVENT_OBJECT_FOCUS),
-                      static_cast<DWORD>(EVENT_OBJECT_NAMECHANGE),
-                      static_cast<DWORD>(EVENT_OBJECT_VALUECHANGE),
-                      static_cast<DWORD>(EVENT_OBJECT_LIVEREGIONCHANGED)}) {
+  for (DWORD event :
+       {static_cast<DWORD>(EVENT_OBJECT_FOCUS), static_cast<DWORD>(EVENT_OBJECT_NAMECHANGE),
+        static_cast<DWORD>(EVENT_OBJECT_VALUECHANGE),
+        static_cast<DWORD>(EVENT_OBJECT_LIVEREGIONCHANGED)}) {
     hooks.push_back(SetWinEventHook(event, event, nullptr, &OnEvent, gProcess.dwProcessId, 0,
                                     WINEVENT_OUTOFCONTEXT));
   }

@@ -139,7 +139,7 @@ bool MarkerFolderFileSystem::Exists(const Path& path) {
   int folder = -1;
   RunOwner owner;
   if (!IsMarker(path, folder, owner)) return target().Exists(path);
-  struct stat status{};
+  struct stat status {};
   return ::fstatat(folder, kMarkerFileName, &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
@@ -147,7 +147,7 @@ std::error_code MarkerFolderFileSystem::Status(const Path& path, EntryType& type
   int folder = -1;
   RunOwner owner;
   if (!IsMarker(path, folder, owner)) return target().Status(path, type);
-  struct stat status{};
+  struct stat status {};
   if (::fstatat(folder, kMarkerFileName, &status, AT_SYMLINK_NOFOLLOW) != 0) return LastError();
   type = S_ISREG(status.st_mode)   ? EntryType::kFile
          : S_ISDIR(status.st_mode) ? EntryType::kDirectory

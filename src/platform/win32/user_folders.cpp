@@ -19,8 +19,8 @@ class RegistrySettingsStore final : public SettingsStore {
   std::string Read(const std::string& key) override {
     const std::wstring name = Widen(key);
     DWORD bytes = 0;
-    if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, name.c_str(), RRF_RT_REG_SZ, nullptr,
-                     nullptr, &bytes) != ERROR_SUCCESS ||
+    if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr,
+                     &bytes) != ERROR_SUCCESS ||
         bytes < sizeof(wchar_t)) {
       return {};
     }
