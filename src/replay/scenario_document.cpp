@@ -124,27 +124,18 @@ const char* EndName(ExpectedEnd end) {
 }  // namespace
 
 std::string ScenarioErrorName(const std::error_code& error) {
-  for (const auto& [name, value] : kScenarioErrorNames) {
-    if (error == std::make_error_code(value)) return name;
+  for (const char* name : kScenarioErrorNames) {
+    std::error_code known;
+    if (ScenarioErrorFromName(name, known) && error == known) return name;
   }
   return {};
 }
 
 bool ScenarioErrorFromMessage(const std::string& message, std::error_code& error) {
-  for (const auto& [name, value] : kScenarioErrorNames) {
-    const std::error_code candidate = std::make_error_code(value);
-    if (candidate.message() == message) {
+  for (const char* name : kScenarioErrorNames) {
+    std::error_code candidate;
+    if (ScenarioErrorFromName(name, candidate) && candidate.message() == message) {
       error = candidate;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool ScenarioErrorFromName(const std::string& name, std::error_code& error) {
-  for (const auto& [known, value] : kScenarioErrorNames) {
-    if (name == known) {
-      error = std::make_error_code(value);
       return true;
     }
   }

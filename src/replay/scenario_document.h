@@ -20,7 +20,4 @@ std::string ScenarioErrorName(const std::error_code& error);
 // when none has that message.
 bool ScenarioErrorFromMessage(const std::string& message, std::error_code& error);
 
-// The error the format calls `name`; false for a name it does not know.
-bool ScenarioErrorFromName(const std::string& name, std::error_code& error);
-
 }  // namespace vantel3

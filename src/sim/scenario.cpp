@@ -7,6 +7,8 @@
 #include <functional>
 #include <utility>
 
+#include "platform/error_names.h"
+
 namespace vantel3 {
 
 namespace {
@@ -110,22 +112,37 @@ T Choose(const json& v, const std::string& where,
 
 }  // namespace
 
-const std::array<std::pair<const char*, std::errc>, 9> kScenarioErrorNames = {{
-    {"permission_denied", std::errc::permission_denied},
-    {"device_or_resource_busy", std::errc::device_or_resource_busy},
-    {"read_only_file_system", std::errc::read_only_file_system},
-    {"no_such_file_or_directory", std::errc::no_such_file_or_directory},
-    {"io_error", std::errc::io_error},
-    {"no_space_on_device", std::errc::no_space_on_device},
-    {"file_exists", std::errc::file_exists},
-    {"directory_not_empty", std::errc::directory_not_empty},
-    {"no_such_device", std::errc::no_such_device},
-}};
+const std::array<const char*, 9> kScenarioErrorNames = {
+    "permission_denied",
+    "device_or_resource_busy",
+    "read_only_file_system",
+    "no_such_file_or_directory",
+    "io_error",
+    "no_space_on_device",
+    "file_exists",
+    "directory_not_empty",
+    "no_such_device",
+};
+
+bool ScenarioErrorFromName(const std::string& name, std::error_code& error) {
+  for (const char* known : kScenarioErrorNames) {
+    if (name == known) return ErrorFromName(name, error);
+  }
+  return false;
+}
 
 namespace {
 
 std::error_code ErrorCode(const json& v, const std::string& where) {
-  return std::make_error_code(Choose(v, where, kScenarioErrorNames));
+  const std::string text = ObjectReader::AsString(v, where);
+  std::error_code error;
+  if (ScenarioErrorFromName(text, error)) return error;
+  std::string allowed;
+  for (const char* name : kScenarioErrorNames) {
+    allowed += allowed.empty() ? "" : ", ";
+    allowed += name;
+  }
+  Fail(where, "\"" + text + "\" is not one of " + allowed);
 }
 
 }  // namespace
