@@ -6,34 +6,17 @@
 #include <filesystem>
 #include <thread>
 
-#include <unistd.h>
-
+#include "../../tests/support/fault_injecting_folder.h"
 #include "../../tests/support/fs_call_log.h"
-#include "platform/native_file_system.h"
 
 namespace vantel3 {
 namespace {
 
 namespace stdfs = std::filesystem;
 using testing::CountCalls;
+using testing::FaultInjectingFolderTest;
 
-class FaultInjectingFileSystemTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root_ = stdfs::temp_directory_path() /
-            ("vantel3_fifs_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    stdfs::remove_all(root_);
-    stdfs::create_directories(root_);
-  }
-  void TearDown() override { stdfs::remove_all(root_); }
-
-  Path At(const std::string& name) const { return root_ / name; }
-
-  Path root_;
-  NativeFileSystem posix_;
-  FaultInjectingFileSystem fs_{posix_};
-};
+using FaultInjectingFileSystemTest = FaultInjectingFolderTest;
 
 TEST_F(FaultInjectingFileSystemTest, CountedRuleFailsTheNextMatchingCallsWithoutReachingTheDisk) {
   const int rule =

@@ -3,38 +3,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include <unistd.h>
-
-#include "platform/native_file_system.h"
+#include "fault_injecting_folder.h"
 
 namespace vantel3::testing {
 namespace {
 
-namespace stdfs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 // Real calls through a fault-injecting file system on a temporary folder, so that the log holds
 // what the wrapper records, results included.
-class FsCallLogTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root_ = stdfs::temp_directory_path() /
-            ("vantel3_fslog_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    stdfs::remove_all(root_);
-    stdfs::create_directories(root_);
-  }
-  void TearDown() override { stdfs::remove_all(root_); }
-
-  Path At(const std::string& name) const { return root_ / name; }
-
-  Path root_;
-  NativeFileSystem posix_;
-  FaultInjectingFileSystem fs_{posix_};
-};
+using FsCallLogTest = FaultInjectingFolderTest;
 
 TEST_F(FsCallLogTest, LogListsCreatedRemovedFlushedAndSyncedInOrder) {
   EXPECT_EQ(fs_.CreateDirectory(At("d")), std::error_code{});
