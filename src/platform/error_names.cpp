@@ -46,14 +46,14 @@ std::string ErrorName(const std::error_code& error) {
   return std::string("error ") + error.category().name() + ":" + std::to_string(error.value());
 }
 
-bool ErrorFromName(const std::string& name, std::error_code& error) {
+int ErrorFromName(const std::string& name, std::error_code& error) {
   for (const auto& [known, value] : kErrorNames) {
     if (name == known) {
       error = std::make_error_code(value);
-      return true;
+      return 1;
     }
   }
-  return false;
+  return 0;
 }
 
 std::string DescribeError(const std::error_code& error) {

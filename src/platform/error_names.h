@@ -12,8 +12,8 @@ namespace vantel3 {
 // Empty for no error.
 std::string ErrorName(const std::error_code& error);
 
-// The generic error named `name` by ErrorName; false for a name it does not give.
-bool ErrorFromName(const std::string& name, std::error_code& error);
+// The generic error named `name` by ErrorName (1); 0 for a name it does not give.
+int ErrorFromName(const std::string& name, std::error_code& error);
 
 // "NAME (the system's text)", for a log line: the name for programs, the text for people.
 std::string DescribeError(const std::error_code& error);

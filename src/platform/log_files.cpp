@@ -17,7 +17,7 @@ namespace vantel3 {
 
 namespace stdfs = std::filesystem;
 
-bool CreateLogFolder(const std::string& folder) {
+int CreateLogFolder(const std::string& folder) {
 #ifdef _WIN32
   std::error_code ec;
   stdfs::create_directories(stdfs::path(folder), ec);
@@ -50,10 +50,10 @@ void RemoveLogFile(const std::string& path) {
   stdfs::remove(stdfs::path(path), ignored);
 }
 
-bool ReadLogFile(const std::string& path, std::size_t maxBytes, std::string& out) {
+int ReadLogFile(const std::string& path, std::size_t maxBytes, std::string& out) {
   out.clear();
   std::ifstream in(stdfs::path(path), std::ios::binary);
-  if (!in) return false;
+  if (!in) return 0;
   out.resize(maxBytes);
   in.read(out.data(), static_cast<std::streamsize>(maxBytes));
   out.resize(static_cast<std::size_t>(in.gcount()));
@@ -68,18 +68,18 @@ int64_t SizeOfFile(const std::string& path) {
 
 #ifdef _WIN32
 
-bool AppendOnlyFile::Open(const std::string& path) {
+int AppendOnlyFile::Open(const std::string& path) {
   out_.open(stdfs::path(path), std::ios::binary | std::ios::app);
   return out_.is_open();
 }
 
-bool AppendOnlyFile::Append(std::string_view text) {
-  if (!out_.is_open()) return false;
+int AppendOnlyFile::Append(std::string_view text) {
+  if (!out_.is_open()) return 0;
   out_.write(text.data(), static_cast<std::streamsize>(text.size()));
   out_.flush();
-  if (out_.good()) return true;
+  if (out_.good()) return 1;
   out_.close();  // nothing more is tried after a failed write
-  return false;
+  return 0;
 }
 
 void AppendOnlyFile::Close() {
@@ -88,7 +88,7 @@ void AppendOnlyFile::Close() {
 
 #else
 
-bool AppendOnlyFile::Open(const std::string& path) {
+int AppendOnlyFile::Open(const std::string& path) {
   Close();
   constexpr int kFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
   int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
@@ -96,14 +96,14 @@ bool AppendOnlyFile::Open(const std::string& path) {
     // New: private whatever the umask.
     if (::fchmod(fd, 0600) != 0) {
       ::close(fd);
-      return false;
+      return 0;
     }
   } else if (errno == EEXIST) {
     fd = ::open(path.c_str(), kFlags);
   }
-  if (fd < 0) return false;
+  if (fd < 0) return 0;
   fd_ = fd;
-  return true;
+  return 1;
 }
 
 void AppendOnlyFile::Adopt(int fd) {
@@ -111,19 +111,19 @@ void AppendOnlyFile::Adopt(int fd) {
   fd_ = fd;
 }
 
-bool AppendOnlyFile::Append(std::string_view text) {
-  if (fd_ < 0) return false;
+int AppendOnlyFile::Append(std::string_view text) {
+  if (fd_ < 0) return 0;
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       Close();  // nothing more is tried after a failed write
-      return false;
+      return 0;
     }
     done += static_cast<std::size_t>(n);
   }
-  return true;
+  return 1;
 }
 
 void AppendOnlyFile::Close() {

@@ -13,16 +13,16 @@
 
 namespace vantel3 {
 
-// Creates `folder` and its parents; true when it is a folder afterwards.
-[[nodiscard]] bool CreateLogFolder(const std::string& folder);
+// Creates `folder` and its parents; 1 when it is a folder afterwards, else 0.
+[[nodiscard]] int CreateLogFolder(const std::string& folder);
 // The names of the regular files in `folder`, in no particular order; empty on any error.
 std::vector<std::string> ListLogFolder(const std::string& folder);
 // True when anything exists at `path`.
 [[nodiscard]] bool LogPathExists(const std::string& path);
 // Removes one file; failures are ignored (an old log that stays is harmless).
 void RemoveLogFile(const std::string& path);
-// Up to `maxBytes` of a file; false when it cannot be read.
-[[nodiscard]] bool ReadLogFile(const std::string& path, std::size_t maxBytes, std::string& out);
+// Up to `maxBytes` of a file; 1, or 0 when it cannot be read.
+[[nodiscard]] int ReadLogFile(const std::string& path, std::size_t maxBytes, std::string& out);
 // The size of a regular file in bytes, -1 when it cannot be had. For the log's copy events.
 [[nodiscard]] int64_t SizeOfFile(const std::string& path);
 
@@ -36,14 +36,14 @@ class AppendOnlyFile {
   AppendOnlyFile& operator=(const AppendOnlyFile&) = delete;
 
   // Creates the file (or appends to one that exists; POSIX: never through a link, a new file
-  // private); false when it cannot be opened.
-  [[nodiscard]] bool Open(const std::string& path);
+  // private); 1, or 0 when it cannot be opened.
+  [[nodiscard]] int Open(const std::string& path);
 #ifndef _WIN32
   // Takes a file descriptor open for appending; it is closed with the file.
   void Adopt(int fd);
 #endif
-  // Adds `text` at the end; false when it could not be written.
-  [[nodiscard]] bool Append(std::string_view text);
+  // Adds `text` at the end; 1, or 0 when it could not be written.
+  [[nodiscard]] int Append(std::string_view text);
   // Closes the file (nothing when it is not open).
   void Close();
 
@@ -62,19 +62,19 @@ class LogFolder {
   virtual ~LogFolder() = default;
   // The folder as the user names it (for the log's own path); empty: no folder, no log.
   [[nodiscard]] virtual std::string path() const = 0;
-  // Creates the folder as needed; true when it is there to write into.
-  [[nodiscard]] virtual bool Create() = 0;
+  // Creates the folder as needed; 1 when it is there to write into, else 0.
+  [[nodiscard]] virtual int Create() = 0;
   // The names of the regular files in the folder, in no particular order.
   virtual std::vector<std::string> List() = 0;
   // True when anything has the name.
   [[nodiscard]] virtual bool Exists(const std::string& name) = 0;
   // Removes one file; failures are ignored.
   virtual void Remove(const std::string& name) = 0;
-  // Opens `name` in `file`, created for appending; false when it cannot be.
-  [[nodiscard]] virtual bool Start(const std::string& name, AppendOnlyFile& file) = 0;
-  // Up to `maxBytes` of the file `name`; false when it cannot be read.
-  [[nodiscard]] virtual bool Read(const std::string& name, std::size_t maxBytes,
-                                  std::string& out) = 0;
+  // Opens `name` in `file`, created for appending; 1, or 0 when it cannot be.
+  [[nodiscard]] virtual int Start(const std::string& name, AppendOnlyFile& file) = 0;
+  // Up to `maxBytes` of the file `name`; 1, or 0 when it cannot be read.
+  [[nodiscard]] virtual int Read(const std::string& name, std::size_t maxBytes,
+                                 std::string& out) = 0;
   // The size of the regular file `name` in bytes, -1 when it cannot be had.
   [[nodiscard]] virtual int64_t Size(const std::string& name) = 0;
 };
@@ -84,14 +84,14 @@ class PathLogFolder final : public LogFolder {
  public:
   explicit PathLogFolder(std::string folder) : folder_(std::move(folder)) {}
   std::string path() const override { return folder_; }
-  bool Create() override { return !folder_.empty() && CreateLogFolder(folder_); }
+  int Create() override { return !folder_.empty() && CreateLogFolder(folder_) != 0 ? 1 : 0; }
   std::vector<std::string> List() override { return ListLogFolder(folder_); }
   bool Exists(const std::string& name) override { return LogPathExists(Join(name)); }
   void Remove(const std::string& name) override { RemoveLogFile(Join(name)); }
-  bool Start(const std::string& name, AppendOnlyFile& file) override {
+  int Start(const std::string& name, AppendOnlyFile& file) override {
     return file.Open(Join(name));
   }
-  bool Read(const std::string& name, std::size_t maxBytes, std::string& out) override {
+  int Read(const std::string& name, std::size_t maxBytes, std::string& out) override {
     return ReadLogFile(Join(name), maxBytes, out);
   }
   int64_t Size(const std::string& name) override { return SizeOfFile(Join(name)); }

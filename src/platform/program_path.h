@@ -47,7 +47,7 @@ class UserWritableProgramPath final : public ProgramPath {
     std::function<std::string()> executablePath;
     std::function<bool(const std::string& folder)> isWritable;
     std::function<std::string(const char* name)> getEnv;
-    std::function<bool(const std::string& folder)> createFolders;
+    std::function<int(const std::string& folder)> createFolders;
   };
   UserWritableProgramPath();  // the real /proc/self/exe, access(2), getenv, mkdir -p
   explicit UserWritableProgramPath(Environment environment)
@@ -76,9 +76,9 @@ class UserWritableProgramPath final : public ProgramPath {
     std::function<std::string()> executablePath;
     // Who the run is for, the environment and the user database.
     OwnerEnvironment owner;
-    // Creates `folder` and its parents for the process's own user; true when it is a folder
-    // afterwards. Not used for a run for another user.
-    std::function<bool(const std::string& folder)> createFolders;
+    // Creates `folder` and its parents for the process's own user; 1 when it is a folder
+    // afterwards, else 0. Not used for a run for another user.
+    std::function<int(const std::string& folder)> createFolders;
   };
   UserWritableProgramPath();  // the real /proc/self/exe, environment, user database, mkdir
   explicit UserWritableProgramPath(Environment environment)
@@ -88,8 +88,8 @@ class UserWritableProgramPath final : public ProgramPath {
   std::vector<std::string> EarlierMarkerPlaces() override;
 
   // The marker's folder as resolved (with its trailing "/"), held open since, and the user
-  // "fa.bin" is made for; false before ExecutablePath() or when no folder could be held.
-  [[nodiscard]] bool MarkerFolder(std::string& path, int& fd, RunOwner& owner);
+  // "fa.bin" is made for; 1, or 0 before ExecutablePath() or when no folder could be held.
+  [[nodiscard]] int MarkerFolder(std::string& path, int& fd, RunOwner& owner);
   // Why the state folder was not used (for the log); empty when it was.
   [[nodiscard]] const std::string& problem() const { return problem_; }
 
@@ -122,7 +122,7 @@ class MarkerFolderFileSystem final : public ForwardingFileSystem {
 
  private:
   // True when `path` is the marker in the held folder: that folder's descriptor and its owner.
-  bool IsMarker(const Path& path, int& folder, RunOwner& owner);
+  int IsMarker(const Path& path, int& folder, RunOwner& owner);
 
   UserWritableProgramPath& programPath_;
 };

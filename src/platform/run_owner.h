@@ -20,8 +20,8 @@ struct OwnerEnvironment {
   std::function<std::string(const char* name)> getEnv;
   // getuid: the real user id of the process.
   std::function<uid_t()> realUid;
-  // The home folder and primary group of `uid` in the user database; false when it has none.
-  std::function<bool(uid_t uid, std::string& home, gid_t& gid)> lookUpUser;
+  // The home folder and primary group of `uid` in the user database; 1, or 0 when it has none.
+  std::function<int(uid_t uid, std::string& home, gid_t& gid)> lookUpUser;
   // The folder that holds the users' runtime folders, each named by its user's id.
   std::string runtimeRoot = "/run/user";
 };
@@ -45,8 +45,8 @@ RunOwner FindRunOwner(const OwnerEnvironment& environment);
 
 // Creates `folder` and its missing parents for the process's own user, each one it creates
 // private (0700, whatever the umask); links on the way are followed, as the user's own.
-// True when `folder` is a folder afterwards.
-[[nodiscard]] bool CreatePrivateFolders(const std::string& folder);
+// 1 when `folder` is a folder afterwards, else 0.
+[[nodiscard]] int CreatePrivateFolders(const std::string& folder);
 
 // The names below the home of the program's state folder, and its log folder's name in it.
 inline const std::vector<std::string> kStateFolderNames = {".local", "state", "vantel3-updater"};
@@ -99,19 +99,19 @@ class OwnerLogFolder final : public LogFolder {
  public:
   explicit OwnerLogFolder(RunOwner owner);
   std::string path() const override { return path_; }
-  bool Create() override;
+  int Create() override;
   std::vector<std::string> List() override;
   bool Exists(const std::string& name) override;
   void Remove(const std::string& name) override;
-  bool Start(const std::string& name, AppendOnlyFile& file) override;
-  bool Read(const std::string& name, std::size_t maxBytes, std::string& out) override;
+  int Start(const std::string& name, AppendOnlyFile& file) override;
+  int Read(const std::string& name, std::size_t maxBytes, std::string& out) override;
   int64_t Size(const std::string& name) override;
   // Why the folder could not be made or opened.
   [[nodiscard]] const std::string& problem() const { return problem_; }
 
  private:
-  // The folder as it is, without creating it (for reading); false when it cannot be opened.
-  bool OpenExisting();
+  // The folder as it is, without creating it (for reading); 1, or 0 when it cannot be opened.
+  int OpenExisting();
 
   RunOwner owner_;
   std::string path_;

@@ -19,8 +19,8 @@ class SettingsStore {
   virtual ~SettingsStore() = default;
   // The value kept under `key`; empty when none is (or the store cannot be read).
   virtual std::string Read(const std::string& key) = 0;
-  // Keeps `value` under `key`. False when it cannot be kept; the run goes on without.
-  virtual bool Write(const std::string& key, const std::string& value) = 0;
+  // Keeps `value` under `key`: 1, or 0 when it cannot be kept; the run goes on without.
+  virtual int Write(const std::string& key, const std::string& value) = 0;
 };
 
 // Keeps its values in memory only: for tests, and where a system keeps none.
@@ -30,9 +30,9 @@ class MemorySettingsStore final : public SettingsStore {
     const auto found = values_.find(key);
     return found == values_.end() ? std::string() : found->second;
   }
-  bool Write(const std::string& key, const std::string& value) override {
+  int Write(const std::string& key, const std::string& value) override {
     values_[key] = value;
-    return true;
+    return 1;
   }
 
  private:

@@ -63,7 +63,7 @@ class SleepInhibitGuard {
   SleepInhibitGuard& operator=(const SleepInhibitGuard&) = delete;
 
   // 1 when this guard holds the lock, 0 when the system gave none.
-  [[nodiscard]] int held() const { return held_; }
+  [[nodiscard]] bool held() const { return held_ != 0; }
 
  private:
   SleepInhibitor& inhibitor_;

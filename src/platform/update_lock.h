@@ -67,8 +67,8 @@ class UpdateLock {
 
  private:
 #ifndef _WIN32
-  // Finds and opens the folder of the lock once; false (with problem_) when there is none.
-  bool OpenPlace();
+  // Finds and opens the folder of the lock once: 1, or 0 (with problem_) when there is none.
+  int OpenPlace();
   // The socket's address: the held folder through /proc/self/fd, else its path.
   std::string SocketAddress() const;
 

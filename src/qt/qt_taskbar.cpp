@@ -19,9 +19,9 @@ QString ApplicationUri() {
 
 }  // namespace
 
-bool SendLauncherEntryUpdate(const QString& appUri, const QVariantMap& properties) {
+int SendLauncherEntryUpdate(const QString& appUri, const QVariantMap& properties) {
   QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return false;
+  if (!bus.isConnected()) return 0;
   QDBusMessage signal = QDBusMessage::createSignal(
       QStringLiteral("/invalid/vantel3/updater"),
       QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"));

@@ -15,8 +15,8 @@
 namespace vantel3::qt {
 
 // The launcher entry's "Update" signal for the application `appUri` with `properties`;
-// false when it could not be sent.
-bool SendLauncherEntryUpdate(const QString& appUri, const QVariantMap& properties);
+// 1, or 0 when it could not be sent.
+int SendLauncherEntryUpdate(const QString& appUri, const QVariantMap& properties);
 
 class QtTaskbar final : public TaskbarButton {
  public:

@@ -131,15 +131,15 @@ std::string ScenarioErrorName(const std::error_code& error) {
   return {};
 }
 
-bool ScenarioErrorFromMessage(const std::string& message, std::error_code& error) {
+int ScenarioErrorFromMessage(const std::string& message, std::error_code& error) {
   for (const char* name : kScenarioErrorNames) {
     std::error_code candidate;
     if (ScenarioErrorFromName(name, candidate) && candidate.message() == message) {
       error = candidate;
-      return true;
+      return 1;
     }
   }
-  return false;
+  return 0;
 }
 
 std::string FormatScenario(const Scenario& s) {

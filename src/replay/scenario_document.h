@@ -16,8 +16,8 @@ std::string FormatScenario(const Scenario& scenario);
 // one it has no name for.
 std::string ScenarioErrorName(const std::error_code& error);
 
-// The error the format names so whose message is `message` (as a run log shows it); false
+// The error the format names so whose message is `message` (as a run log shows it), 1; 0
 // when none has that message.
-bool ScenarioErrorFromMessage(const std::string& message, std::error_code& error);
+int ScenarioErrorFromMessage(const std::string& message, std::error_code& error);
 
 }  // namespace vantel3

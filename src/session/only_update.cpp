@@ -2,19 +2,19 @@
 
 namespace vantel3 {
 
-bool ClaimOnlyUpdate(UpdateLock& lock, const std::string& program, std::string& line) {
+int ClaimOnlyUpdate(UpdateLock& lock, const std::string& program, std::string& line) {
   line.clear();
   const int claimed = lock.Acquire();
-  if (claimed == 1) return true;
+  if (claimed == 1) return 1;
   if (claimed == -1) {
     line = program + ": warning: cannot make sure that no other update runs (" + lock.problem() +
            "); this one goes ahead.";
-    return true;
+    return 1;
   }
   const bool asked = lock.AskHolderToFront(kUpdaterWindowTitle) == 1;
   line = program + ": an update is already running" +
          (asked ? "; its window has been brought to the front." : " in another updater.");
-  return false;
+  return 0;
 }
 
 }  // namespace vantel3

@@ -10,11 +10,11 @@
 
 namespace vantel3 {
 
-// True when the run may go ahead: the lock is this process's now, or it cannot be had at all;
+// 1 when the run may go ahead: the lock is this process's now, or it cannot be had at all;
 // then `line` ("vantel3-updater: warning: ...") says that the run is not guarded, for the
-// terminal and the log, and is empty otherwise. False when another updater holds it: its
+// terminal and the log, and is empty otherwise. 0 when another updater holds it: its
 // window has been asked to come to the front, and `line` ("vantel3-updater: an update is
 // already running; ...") is what `program` says.
-[[nodiscard]] bool ClaimOnlyUpdate(UpdateLock& lock, const std::string& program, std::string& line);
+[[nodiscard]] int ClaimOnlyUpdate(UpdateLock& lock, const std::string& program, std::string& line);
 
 }  // namespace vantel3

@@ -124,11 +124,11 @@ const std::array<const char*, 9> kScenarioErrorNames = {
     "no_such_device",
 };
 
-bool ScenarioErrorFromName(const std::string& name, std::error_code& error) {
+int ScenarioErrorFromName(const std::string& name, std::error_code& error) {
   for (const char* known : kScenarioErrorNames) {
     if (name == known) return ErrorFromName(name, error);
   }
-  return false;
+  return 0;
 }
 
 namespace {

@@ -147,8 +147,8 @@ struct DeviceFaults {
 // operation named), shared by the reader and by the writer of scenario files. The errors are
 // those of the updater's error names (platform/error_names.h) that a drive gives.
 extern const std::array<const char*, 9> kScenarioErrorNames;
-// The error a scenario names; false for a name it does not know.
-bool ScenarioErrorFromName(const std::string& name, std::error_code& error);
+// The error a scenario names, 1; 0 for a name it does not know.
+int ScenarioErrorFromName(const std::string& name, std::error_code& error);
 extern const std::array<std::pair<const char*, std::optional<FsOp>>, 13> kScenarioOpNames;
 
 // Names the workspace can leave out of the package folder.

@@ -99,16 +99,16 @@ CStepView::~CStepView() {
   if (font_ != nullptr) DeleteObject(font_);
 }
 
-bool CStepView::Create(HINSTANCE instance, HWND parent, const RECT& rect) {
+int CStepView::Create(HINSTANCE instance, HWND parent, const RECT& rect) {
   hwnd_ = CreateDialogParamW(instance, MAKEINTRESOURCEW(templateId_), parent, &DialogProc,
                              reinterpret_cast<LPARAM>(this));
-  if (hwnd_ == nullptr) return false;
+  if (hwnd_ == nullptr) return 0;
   SetWindowLongPtrW(hwnd_, GWLP_ID, templateId_);
   SetWindowPos(hwnd_, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
   OnInitialUpdate();
   ShowWindow(hwnd_, SW_HIDE);
-  return true;
+  return 1;
 }
 
 INT_PTR CALLBACK CStepView::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -26,8 +26,8 @@ class CStepView {
 
   // Creates the view's window from its template as a hidden child of `parent` over `rect`
   // (parent's client pixels), with the template number as its control identifier, and runs
-  // the initial update. False when the window cannot be created.
-  bool Create(HINSTANCE instance, HWND parent, const RECT& rect);
+  // the initial update. 1, or 0 when the window cannot be created.
+  int Create(HINSTANCE instance, HWND parent, const RECT& rect);
 
   [[nodiscard]] ViewId viewId() const { return id_; }
   [[nodiscard]] HWND hwnd() const { return hwnd_; }

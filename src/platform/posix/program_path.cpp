@@ -110,18 +110,18 @@ std::vector<std::string> UserWritableProgramPath::EarlierMarkerPlaces() {
   return {program_};
 }
 
-bool UserWritableProgramPath::MarkerFolder(std::string& path, int& fd, RunOwner& owner) {
-  if (!resolved_ || !held_.valid()) return false;
+int UserWritableProgramPath::MarkerFolder(std::string& path, int& fd, RunOwner& owner) {
+  if (!resolved_ || !held_.valid()) return 0;
   path = folder_;
   fd = held_.fd();
   owner = owner_;
-  return true;
+  return 1;
 }
 
-bool MarkerFolderFileSystem::IsMarker(const Path& path, int& folder, RunOwner& owner) {
+int MarkerFolderFileSystem::IsMarker(const Path& path, int& folder, RunOwner& owner) {
   std::string held;
-  if (!programPath_.MarkerFolder(held, folder, owner) || held.empty()) return false;
-  if (path.filename().string() != kMarkerFileName) return false;
+  if (!programPath_.MarkerFolder(held, folder, owner) || held.empty()) return 0;
+  if (path.filename().string() != kMarkerFileName) return 0;
   std::string parent = path.parent_path().string();
   if (parent.empty() || parent.back() != '/') parent += '/';
   return parent == held;

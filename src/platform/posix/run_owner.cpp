@@ -82,15 +82,15 @@ RunOwner FindRunOwner(const OwnerEnvironment& environment) {
   return owner;
 }
 
-bool CreatePrivateFolders(const std::string& folder) {
-  if (folder.empty()) return false;
+int CreatePrivateFolders(const std::string& folder) {
+  if (folder.empty()) return 0;
   struct stat status {};
   if (::stat(folder.c_str(), &status) == 0) return S_ISDIR(status.st_mode);
   std::string parent = folder;
   while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
   const std::size_t slash = parent.rfind('/');
   if (slash != std::string::npos && slash > 0 && !CreatePrivateFolders(parent.substr(0, slash))) {
-    return false;
+    return 0;
   }
   if (::mkdir(folder.c_str(), 0700) == 0) {
     // Only the folder made here is changed; the umask may have taken the owner's bits.
@@ -221,12 +221,12 @@ OwnerLogFolder::OwnerLogFolder(RunOwner owner) : owner_(std::move(owner)) {
   path_ += std::string(kLogFolderName) + "/";
 }
 
-bool OwnerLogFolder::Create() {
+int OwnerLogFolder::Create() {
   if (!held_.valid()) held_ = OpenOwnerStateFolder(owner_, true, true, problem_);
   return held_.valid();
 }
 
-bool OwnerLogFolder::OpenExisting() {
+int OwnerLogFolder::OpenExisting() {
   if (!held_.valid()) held_ = OpenOwnerStateFolder(owner_, true, false, problem_);
   return held_.valid();
 }
@@ -262,12 +262,12 @@ void OwnerLogFolder::Remove(const std::string& name) {
   if (held_.valid()) (void)::unlinkat(held_.fd(), name.c_str(), 0);
 }
 
-bool OwnerLogFolder::Start(const std::string& name, AppendOnlyFile& file) {
-  if (!held_.valid()) return false;
+int OwnerLogFolder::Start(const std::string& name, AppendOnlyFile& file) {
+  if (!held_.valid()) return 0;
   const int fd = CreateOwnerFile(held_.fd(), name, owner_, false, O_APPEND);
-  if (fd < 0) return false;
+  if (fd < 0) return 0;
   file.Adopt(fd);
-  return true;
+  return 1;
 }
 
 namespace {
@@ -291,11 +291,11 @@ bool ReadRegularFile(int fd, std::size_t maxBytes, std::string& out) {
 
 }  // namespace
 
-bool OwnerLogFolder::Read(const std::string& name, std::size_t maxBytes, std::string& out) {
+int OwnerLogFolder::Read(const std::string& name, std::size_t maxBytes, std::string& out) {
   out.clear();
-  if (!OpenExisting()) return false;
+  if (!OpenExisting()) return 0;
   const int fd = ::openat(held_.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return 0;
   const bool read = ReadRegularFile(fd, maxBytes, out);
   ::close(fd);
   if (!read) out.clear();

@@ -27,12 +27,12 @@ class OwnerSettingsStore final : public SettingsStore {
     return folder.valid() ? ReadIniSetting(ReadText(folder.fd()), key) : std::string();
   }
 
-  bool Write(const std::string& key, const std::string& value) override {
+  int Write(const std::string& key, const std::string& value) override {
     HeldFolder folder = Open(true);
-    if (!folder.valid()) return false;
+    if (!folder.valid()) return 0;
     const std::string text = WriteIniSetting(ReadText(folder.fd()), key, value);
     const int fd = CreateOwnerFile(folder.fd(), kSettingsFileNew, owner_, true);
-    if (fd < 0) return false;
+    if (fd < 0) return 0;
     std::size_t written = 0;
     while (written < text.size()) {
       const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
@@ -43,9 +43,9 @@ class OwnerSettingsStore final : public SettingsStore {
     ::close(fd);
     if (!complete || ::renameat(folder.fd(), kSettingsFileNew, folder.fd(), kSettingsFile) != 0) {
       ::unlinkat(folder.fd(), kSettingsFileNew, 0);
-      return false;
+      return 0;
     }
-    return true;
+    return 1;
   }
 
  private:

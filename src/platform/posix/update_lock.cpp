@@ -42,7 +42,7 @@ UpdateLock::~UpdateLock() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
-bool UpdateLock::OpenPlace() {
+int UpdateLock::OpenPlace() {
   if (placeTried_) return folder_.valid();
   placeTried_ = true;
   constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
@@ -72,7 +72,7 @@ bool UpdateLock::OpenPlace() {
         opened.st_ino == seen.st_ino && Guarded(opened, owner_.uid, 077)) {
       folder_ = std::move(folder);
       place_ = runtime;
-      return true;
+      return 1;
     }
   }
   // Else the state folder of the same user, from the user database's home, so that a run
@@ -99,12 +99,12 @@ bool UpdateLock::OpenPlace() {
   if (!state.valid()) {
     problem_ =
         runtime + " is not a private folder of user " + std::to_string(owner_.uid) + ", and " + why;
-    return false;
+    return 0;
   }
   folder_ = std::move(state);
   place_ = owner_.home;
   for (const std::string& name : kStateFolderNames) place_ += "/" + name;
-  return true;
+  return 1;
 }
 
 int UpdateLock::Acquire() {

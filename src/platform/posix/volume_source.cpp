@@ -306,7 +306,7 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text) {
   return entries;
 }
 
-bool ParseUdevLabel(std::string_view udevDataFile, std::string& label) {
+int ParseUdevLabel(std::string_view udevDataFile, std::string& label) {
   try {
     std::optional<std::string_view> encoded;
     std::optional<std::string_view> plain;
@@ -327,7 +327,7 @@ bool ParseUdevLabel(std::string_view udevDataFile, std::string& label) {
     }
     return ChooseLabel(encoded, plain, label);
   } catch (...) {
-    return false;
+    return 0;
   }
 }
 

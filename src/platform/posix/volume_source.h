@@ -35,8 +35,8 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text);
 
 // The file system label in a udev database file ("E:KEY=value" lines): the exact label from
 // ID_FS_LABEL_ENC (udev's \xHH escapes decoded), else ID_FS_LABEL (in which udev has replaced
-// blanks and unusual characters by "_"). False when there is none; `label` is then unchanged.
-bool ParseUdevLabel(std::string_view udevDataFile, std::string& label);
+// blanks and unusual characters by "_"), 1. 0 when there is none; `label` is then unchanged.
+int ParseUdevLabel(std::string_view udevDataFile, std::string& label);
 
 class LinuxVolumeSource final : public VolumeSource {
  public:

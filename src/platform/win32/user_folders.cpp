@@ -32,7 +32,7 @@ class RegistrySettingsStore final : public SettingsStore {
     value.resize(wcsnlen(value.c_str(), value.size()));
     return Narrow(value);
   }
-  bool Write(const std::string& key, const std::string& value) override {
+  int Write(const std::string& key, const std::string& value) override {
     const std::wstring name = Widen(key);
     const std::wstring wide = Widen(value);
     return RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey, name.c_str(), REG_SZ, wide.c_str(),
