@@ -72,10 +72,13 @@ class HeldFolder {
   int fd_ = -1;
 };
 
-// Opens `names` one inside the other from the folder `base`, each with O_NOFOLLOW: each must
-// be a folder owned by `owner.uid`. With `create` a missing one is made private (0700,
-// whatever the umask) and, when the process is not the owner, given to the owner; a folder
-// that was there keeps its owner and mode. Invalid (with `why`) when any step fails.
+// Opens `names` one inside the other from the folder `base`; each must be a folder owned by
+// `owner.uid`. A run for another user (the process is not the owner) opens each with
+// O_NOFOLLOW, so that no link of the owner's leads it; the owner's own run follows the
+// owner's links (a ~/.config kept elsewhere and linked in), as every other program does. With
+// `create` a missing one is made private (0700, whatever the umask) and, when the process is not
+// the owner, given to the owner; a folder that was there keeps its owner and mode. Invalid (with
+// `why`) when any step fails.
 HeldFolder OpenOwnerFolders(int base, const std::vector<std::string>& names, const RunOwner& owner,
                             bool create, std::string& why);
 

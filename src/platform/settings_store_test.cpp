@@ -83,8 +83,9 @@ TEST(UserFoldersTest, DownloadsFromTheUserDirsFile) {
 
 #ifndef _WIN32
 // The owner's file keeps a value for the next run, private, where QSettings looks: under
-// $XDG_CONFIG_HOME for the owner's own run, under the home's .config otherwise; a link
-// where its folder should be is not written through.
+// $XDG_CONFIG_HOME for the owner's own run, under the home's .config otherwise. The owner's
+// own run follows the owner's link to a folder of theirs, and no link to a folder of someone
+// else's.
 TEST(SettingsStoreTest, TheOwnersFileKeepsAValueForTheNextRun) {
   PlatformTestDir dir;
   RunOwner owner;
@@ -108,8 +109,86 @@ TEST(SettingsStoreTest, TheOwnersFileKeepsAValueForTheNextRun) {
   std::filesystem::create_directories(dir / "elsewhere");
   std::filesystem::create_directories(dir / "linked");
   std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "linked/vantel3-updater");
-  EXPECT_FALSE(MakeOwnerSettingsStore(owner, (dir / "linked").string(), "")->Write("k", "v"));
-  EXPECT_TRUE(std::filesystem::is_empty(dir / "elsewhere"));
+  EXPECT_TRUE(MakeOwnerSettingsStore(owner, (dir / "linked").string(), "")->Write("k", "v"));
+  EXPECT_EQ(ReadTestFile(dir / "elsewhere/vantel3-updater.conf"), "[General]\nk=\"v\"\n");
+  if (::geteuid() == 0) {
+    // A folder of another user's, reached through a link or not, is not written into.
+    ASSERT_EQ(::chown((dir / "elsewhere").c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(MakeOwnerSettingsStore(owner, (dir / "linked").string(), "")->Write("k", "w"));
+    EXPECT_EQ(ReadTestFile(dir / "elsewhere/vantel3-updater.conf"), "[General]\nk=\"v\"\n");
+  }
+}
+
+// A run through sudo writes the owner's file as root: where the owner has put a link, or a
+// folder of someone else, in the way, nothing is written there; what it does write belongs
+// to the owner. Needs root (CI runs as root); skipped otherwise.
+TEST(SettingsStoreTest, ARunForTheOwnerAsRootWritesNothingWhereTheOwnersLinksPoint) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to write for another user";
+  namespace fs = std::filesystem;
+  constexpr uid_t kOwner = 65534;
+  constexpr gid_t kGroup = 65534;
+  struct Case {
+    const char* name;
+    const char* planted;  // what the owner put in the way (in "home", before the run)
+    int written;          // Write's result
+  };
+  const Case cases[] = {
+      {"nothing", "", 1},
+      {"config is a link", ".config", 0},
+      {"settings folder is a link", ".config/vantel3-updater", 0},
+      {"settings file is a link", ".config/vantel3-updater/vantel3-updater.conf", 1},
+      {"new file is a link", ".config/vantel3-updater/vantel3-updater.conf.new", 1},
+      {"config is root's", "root:.config", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlatformTestDir dir;
+    const fs::path home = dir / "home";
+    const fs::path victim = dir / "victim";
+    fs::create_directories(home);
+    fs::create_directories(victim);
+    WriteTestFile(victim / "passwd", "root's own");
+    ASSERT_EQ(::chown(home.c_str(), kOwner, kGroup), 0);
+    std::string planted = c.planted;
+    const bool rootsFolder = planted.rfind("root:", 0) == 0;
+    if (rootsFolder) {
+      fs::create_directories(home / planted.substr(5));
+    } else if (!planted.empty()) {
+      const fs::path link = home / planted;
+      for (fs::path p = link.parent_path(); p != home; p = p.parent_path()) {
+        fs::create_directories(p);
+        ASSERT_EQ(::chown(p.c_str(), kOwner, kGroup), 0);
+      }
+      if (link.filename().string().find(".conf") != std::string::npos) {
+        fs::create_symlink(victim / "passwd", link);
+      } else {
+        fs::create_directory_symlink(victim, link);
+      }
+    }
+    RunOwner owner;
+    owner.uid = kOwner;
+    owner.gid = kGroup;
+    owner.home = home.string();
+    owner.elevated = true;
+    EXPECT_EQ(MakeOwnerSettingsStore(owner, "", "")->Write(kLastPackageSetting, "/p/one"),
+              c.written);
+    EXPECT_EQ(ReadTestFile(victim / "passwd"), "root's own");
+    EXPECT_EQ(std::distance(fs::directory_iterator(victim), fs::directory_iterator()), 1);
+    if (c.written == 0) continue;
+    for (const char* made :
+         {".config", ".config/vantel3-updater", ".config/vantel3-updater/vantel3-updater.conf"}) {
+      SCOPED_TRACE(made);
+      struct stat st {};
+      ASSERT_EQ(::lstat((home / made).c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, kOwner);
+      // What the run made is private; the owner's own folders keep their modes.
+      if (planted.empty()) {
+        EXPECT_EQ(st.st_mode & 077, 0u);
+      }
+    }
+    EXPECT_FALSE(fs::exists(home / ".config/vantel3-updater/vantel3-updater.conf.new"));
+    EXPECT_EQ(MakeOwnerSettingsStore(owner, "", "")->Read(kLastPackageSetting), "/p/one");
+  }
 }
 #endif
 

@@ -119,8 +119,8 @@ int HeldFolder::Release() {
 
 HeldFolder OpenOwnerFolders(int base, const std::vector<std::string>& names, const RunOwner& owner,
                             bool create, std::string& why) {
-  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
   const bool forOther = ::geteuid() != owner.uid;
+  const int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (forOther ? O_NOFOLLOW : 0);
   HeldFolder current;
   int parent = base;
   for (const std::string& name : names) {
