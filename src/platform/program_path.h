@@ -37,10 +37,9 @@ class ProcSelfExePath final : public ProgramPath {
 
 #ifdef _WIN32
 // The program's path where its folder accepts files (as a program unpacked by the user does);
-// for a program installed where the user cannot write (/usr/bin), the same file name in the
-// user's state folder ($XDG_STATE_HOME, else ~/.local/state, + "/vantel3-updater/"), which it
-// creates. So "fa.bin" is always written somewhere the next run finds it, instead of being
-// lost silently.
+// for a program installed where the user cannot write ("Program Files"), the same file name
+// in the user's "%LOCALAPPDATA%\Vantel3 Updater\", which it creates. So "fa.bin" is always
+// written somewhere the next run finds it, instead of being lost silently.
 class UserWritableProgramPath final : public ProgramPath {
  public:
   struct Environment {
@@ -49,7 +48,7 @@ class UserWritableProgramPath final : public ProgramPath {
     std::function<std::string(const char* name)> getEnv;
     std::function<int(const std::string& folder)> createFolders;
   };
-  UserWritableProgramPath();  // the real /proc/self/exe, access(2), getenv, mkdir -p
+  UserWritableProgramPath();  // GetModuleFileNameW, a probe file, the environment, folders made
   explicit UserWritableProgramPath(Environment environment)
       : environment_(std::move(environment)) {}
   // Resolved once: the marker must not move between the write and the next read.
@@ -70,7 +69,7 @@ class UserWritableProgramPath final : public ProgramPath {
 // it creates there to that user, so their own next run finds the marker and can remove it.
 // Only when no such folder can be had does the marker stay beside the program. The program's
 // own folder, where earlier versions wrote it, is read too.
-class UserWritableProgramPath final : public ProgramPath {
+class StateFolderProgramPath final : public ProgramPath {
  public:
   struct Environment {
     std::function<std::string()> executablePath;
@@ -80,9 +79,8 @@ class UserWritableProgramPath final : public ProgramPath {
     // afterwards, else 0. Not used for a run for another user.
     std::function<int(const std::string& folder)> createFolders;
   };
-  UserWritableProgramPath();  // the real /proc/self/exe, environment, user database, mkdir
-  explicit UserWritableProgramPath(Environment environment)
-      : environment_(std::move(environment)) {}
+  StateFolderProgramPath();  // the real /proc/self/exe, environment, user database, mkdir
+  explicit StateFolderProgramPath(Environment environment) : environment_(std::move(environment)) {}
   // Resolved once: the marker must not move between the write and the next read.
   std::string ExecutablePath() override;
   std::vector<std::string> EarlierMarkerPlaces() override;
@@ -112,7 +110,7 @@ class UserWritableProgramPath final : public ProgramPath {
 // run's owner. Linux's system services hand this to every run.
 class MarkerFolderFileSystem final : public ForwardingFileSystem {
  public:
-  MarkerFolderFileSystem(FileSystem& target, UserWritableProgramPath& programPath)
+  MarkerFolderFileSystem(FileSystem& target, StateFolderProgramPath& programPath)
       : ForwardingFileSystem(target), programPath_(programPath) {}
   bool Exists(const Path& path) override;
   std::error_code Status(const Path& path, EntryType& type) override;
@@ -124,7 +122,7 @@ class MarkerFolderFileSystem final : public ForwardingFileSystem {
   // True when `path` is the marker in the held folder: that folder's descriptor and its owner.
   int IsMarker(const Path& path, int& folder, RunOwner& owner);
 
-  UserWritableProgramPath& programPath_;
+  StateFolderProgramPath& programPath_;
 };
 
 #endif

@@ -18,7 +18,7 @@ std::string ProcSelfExePath::ExecutablePath() {
   return std::string(buffer.data(), static_cast<std::size_t>(n));
 }
 
-UserWritableProgramPath::UserWritableProgramPath()
+StateFolderProgramPath::StateFolderProgramPath()
     : environment_{
           [] { return ProcSelfExePath().ExecutablePath(); },
           RealOwnerEnvironment(),
@@ -44,7 +44,7 @@ HeldFolder OpenFolderOf(const std::string& path) {
 
 }  // namespace
 
-std::string UserWritableProgramPath::StateFolder(const RunOwner& owner) {
+std::string StateFolderProgramPath::StateFolder(const RunOwner& owner) {
   if (owner.elevated) {
     // Root's own folder is one the user's runs never look in; theirs is walked without
     // following any link they may have put there.
@@ -81,7 +81,7 @@ std::string UserWritableProgramPath::StateFolder(const RunOwner& owner) {
   return folder;
 }
 
-std::string UserWritableProgramPath::ExecutablePath() {
+std::string StateFolderProgramPath::ExecutablePath() {
   if (resolved_) return path_;
   resolved_ = true;
   program_ = environment_.executablePath();
@@ -104,13 +104,13 @@ std::string UserWritableProgramPath::ExecutablePath() {
   return path_;
 }
 
-std::vector<std::string> UserWritableProgramPath::EarlierMarkerPlaces() {
+std::vector<std::string> StateFolderProgramPath::EarlierMarkerPlaces() {
   (void)ExecutablePath();
   if (program_.empty() || program_ == path_) return {};
   return {program_};
 }
 
-int UserWritableProgramPath::MarkerFolder(std::string& path, int& fd, RunOwner& owner) {
+int StateFolderProgramPath::MarkerFolder(std::string& path, int& fd, RunOwner& owner) {
   if (!resolved_ || !held_.valid()) return 0;
   path = folder_;
   fd = held_.fd();

@@ -37,7 +37,7 @@ TEST(ProcSelfExePathTest, TheRealProcGivesThisTestProgram) {
   EXPECT_TRUE(fs::is_regular_file(path));
 }
 
-TEST(UserWritableProgramPathTest, TheMarkerLivesInTheDeskUsersStateFolder) {
+TEST(StateFolderProgramPathTest, TheMarkerLivesInTheDeskUsersStateFolder) {
   struct Case {
     const char* name;
     uid_t uid;
@@ -72,7 +72,7 @@ TEST(UserWritableProgramPathTest, TheMarkerLivesInTheDeskUsersStateFolder) {
       gid = 100;
       return true;
     };
-    UserWritableProgramPath path({
+    StateFolderProgramPath path({
         [&] {
           ++lookups;
           return std::string("/opt/v/vantel3-updater");

@@ -106,11 +106,11 @@ class SudoRunTest : public ::testing::Test {
     EXPECT_EQ(file.content, "root's file");
   }
 
-  UserWritableProgramPath MakeProgramPath(bool keepEnvironment = false) {
+  StateFolderProgramPath MakeProgramPath(bool keepEnvironment = false) {
     const std::string program = (dir_ / "program/vantel3-updater").string();
-    return UserWritableProgramPath({[program] { return program; },
-                                    SudoEnvironment(home_, keepEnvironment),
-                                    [](const std::string&) { return false; }});
+    return StateFolderProgramPath({[program] { return program; },
+                                   SudoEnvironment(home_, keepEnvironment),
+                                   [](const std::string&) { return false; }});
   }
 
   PlatformTestDir dir_;
@@ -141,7 +141,7 @@ TEST_F(SudoRunTest, TheOwnerIsTheUserWhoRanSudoWithTheHomeFromTheUserDatabase) {
 // What the run makes for the user is theirs and private, whatever the umask.
 TEST_F(SudoRunTest, TheStateFolderTheMarkerAndTheLogAreTheUsersAndPrivate) {
   const mode_t umask = ::umask(0277);  // even one that takes the owner's own bits
-  UserWritableProgramPath path = MakeProgramPath(true);
+  StateFolderProgramPath path = MakeProgramPath(true);
   EXPECT_EQ(path.ExecutablePath(), (state_ / "vantel3-updater").string());
   PosixFileSystem posix;
   MarkerFolderFileSystem files(posix, path);
@@ -213,7 +213,7 @@ TEST_F(SudoRunTest, NoLinkOrFolderThatIsNotTheUsersIsFollowedOrGivenAway) {
       ::chmod(planted.c_str(), 0755);
     }
 
-    UserWritableProgramPath path = MakeProgramPath();
+    StateFolderProgramPath path = MakeProgramPath();
     const std::string marker =
         c.markerInState ? (state_ / "fa.bin").string() : (dir_ / "program/fa.bin").string();
     EXPECT_EQ(path.ExecutablePath().substr(0, path.ExecutablePath().rfind('/') + 1) + "fa.bin",
@@ -251,7 +251,7 @@ TEST_F(SudoRunTest, TheMarkerIsNeverWrittenThroughALinkOrAHardLink) {
     SCOPED_TRACE(hard ? "hard link" : "link");
     fs::remove(marker);
     hard ? fs::create_hard_link(rootFile_, marker) : fs::create_symlink(rootFile_, marker);
-    UserWritableProgramPath path = MakeProgramPath();
+    StateFolderProgramPath path = MakeProgramPath();
     ASSERT_EQ(path.ExecutablePath(), (state_ / "vantel3-updater").string());
     PosixFileSystem posix;
     MarkerFolderFileSystem files(posix, path);

@@ -64,7 +64,7 @@ class LinuxSystemServices final : public SystemServices {
   RunOwner owner_;
   PosixFileSystem fs_;
   LinuxVolumeSource volumes_;
-  UserWritableProgramPath programPath_;
+  StateFolderProgramPath programPath_;
   MarkerFolderFileSystem markerFs_{fs_, programPath_};
   DlLibraryLoader loader_;
   SysfsUsbDevices usb_;
