@@ -33,7 +33,7 @@ namespace {
 
 // The window over the session: the real device with the package the owner named, found or
 // chose, or the scenario's simulated device through the same library binding.
-int RunWindow(const AppOptions& options, const std::vector<std::string>& args) {
+int RunWindow(const WindowOptions& options, const std::vector<std::string>& args) {
   std::unique_ptr<SystemServices> system = MakeSystemServices();
   StartOptions startOptions = AppStartOptions(options);
   std::vector<std::string> runArgs = args;
@@ -135,7 +135,7 @@ class FirstViewReporter final : public QObject {
 
 int UpdaterMain(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const AppOptions options = ParseAppOptions(args);
+  const WindowOptions options = ParseWindowOptions(args);
   switch (options.command) {
     case AppCommand::kHelp:
       std::fputs(AppUsageText().c_str(), stdout);

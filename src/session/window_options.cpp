@@ -16,8 +16,8 @@ constexpr std::array<std::string_view, 12> kToolkitValueOptions = {
     "-qwindowicon", "-qwindowtitle",
 };
 
-AppOptions Fail(std::string message) {
-  AppOptions options;
+WindowOptions Fail(std::string message) {
+  WindowOptions options;
   options.command = AppCommand::kError;
   options.error = std::move(message);
   return options;
@@ -59,8 +59,8 @@ std::string AppUsageText() {
          "  --version            show the program's version\n";
 }
 
-AppOptions ParseAppOptions(const std::vector<std::string>& args) {
-  AppOptions options;
+WindowOptions ParseWindowOptions(const std::vector<std::string>& args) {
+  WindowOptions options;
   bool speedGiven = false;
   bool keepGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -140,7 +140,7 @@ AppOptions ParseAppOptions(const std::vector<std::string>& args) {
   return options;
 }
 
-StartOptions AppStartOptions(const AppOptions& options) {
+StartOptions AppStartOptions(const WindowOptions& options) {
   StartOptions start;
   if (options.simulate) {
     start.scenarioPath = options.scenario;

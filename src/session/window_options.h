@@ -14,7 +14,7 @@ namespace vantel3 {
 
 enum class AppCommand { kRun, kHelp, kVersion, kError };
 
-struct AppOptions {
+struct WindowOptions {
   AppCommand command = AppCommand::kRun;
   // Run against the simulated device of this scenario (a name or a scenario file).
   bool simulate = false;
@@ -41,11 +41,11 @@ inline constexpr const char* kAppVersionText = "vantel3-updater " VANTEL3_VERSIO
 
 // `args` without the program name. Single-dash arguments belong to the window toolkit
 // ("-platform offscreen", "-style fusion") and are skipped with their value.
-[[nodiscard]] AppOptions ParseAppOptions(const std::vector<std::string>& args);
+[[nodiscard]] WindowOptions ParseWindowOptions(const std::vector<std::string>& args);
 
 // What a window's run (AppCommand::kRun) asks of the start, and who starts it: both windows
 // start through StartRun with these.
-[[nodiscard]] StartOptions AppStartOptions(const AppOptions& options);
+[[nodiscard]] StartOptions AppStartOptions(const WindowOptions& options);
 [[nodiscard]] StartingProgram AppProgram();
 
 }  // namespace vantel3

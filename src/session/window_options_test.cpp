@@ -7,19 +7,19 @@
 namespace vantel3 {
 namespace {
 
-TEST(AppOptionsTest, AcceptedCommandLines) {
-  AppOptions o = ParseAppOptions({});
+TEST(WindowOptionsTest, AcceptedCommandLines) {
+  WindowOptions o = ParseWindowOptions({});
   EXPECT_EQ(o.command, AppCommand::kRun);
   EXPECT_FALSE(o.simulate);
   EXPECT_TRUE(o.verifyCopies);
 
   // The check of the copies can be turned off for a real run as for a simulated one.
-  o = ParseAppOptions({"--no-verify"});
+  o = ParseWindowOptions({"--no-verify"});
   EXPECT_EQ(o.command, AppCommand::kRun);
   EXPECT_FALSE(o.verifyCopies);
-  EXPECT_EQ(ParseAppOptions({"--no-verify=1"}).command, AppCommand::kError);
+  EXPECT_EQ(ParseWindowOptions({"--no-verify=1"}).command, AppCommand::kError);
 
-  o = ParseAppOptions({"--simulate", "happy-ru3r", "--speed", "20", "--keep", "/tmp/ws"});
+  o = ParseWindowOptions({"--simulate", "happy-ru3r", "--speed", "20", "--keep", "/tmp/ws"});
   EXPECT_EQ(o.command, AppCommand::kRun);
   EXPECT_TRUE(o.simulate);
   EXPECT_EQ(o.scenario, "happy-ru3r");
@@ -27,29 +27,29 @@ TEST(AppOptionsTest, AcceptedCommandLines) {
   EXPECT_EQ(o.keepDir, "/tmp/ws");
   EXPECT_FALSE(o.virtualClock);
 
-  o = ParseAppOptions({"--simulate=a.json", "--virtual-clock"});
+  o = ParseWindowOptions({"--simulate=a.json", "--virtual-clock"});
   EXPECT_EQ(o.command, AppCommand::kRun);
   EXPECT_EQ(o.scenario, "a.json");
   EXPECT_TRUE(o.virtualClock);
 
   // The package reaches the start, for a real run as for a simulated one.
-  o = ParseAppOptions({"--package", "/home/ana/Downloads/v.zip"});
+  o = ParseWindowOptions({"--package", "/home/ana/Downloads/v.zip"});
   EXPECT_EQ(o.command, AppCommand::kRun);
   EXPECT_EQ(AppStartOptions(o).packagePath, "/home/ana/Downloads/v.zip");
-  o = ParseAppOptions({"--simulate", "x", "--package=p"});
+  o = ParseWindowOptions({"--simulate", "x", "--package=p"});
   EXPECT_EQ(AppStartOptions(o).packagePath, "p");
 
   // Toolkit options pass through, with their values.
-  o = ParseAppOptions({"-platform", "offscreen", "-reverse", "--simulate", "x"});
+  o = ParseWindowOptions({"-platform", "offscreen", "-reverse", "--simulate", "x"});
   EXPECT_EQ(o.command, AppCommand::kRun);
   EXPECT_EQ(o.scenario, "x");
 
-  EXPECT_EQ(ParseAppOptions({"--help"}).command, AppCommand::kHelp);
-  EXPECT_EQ(ParseAppOptions({"--version"}).command, AppCommand::kVersion);
-  EXPECT_EQ(ParseAppOptions({"--simulate", "x", "--help"}).command, AppCommand::kHelp);
+  EXPECT_EQ(ParseWindowOptions({"--help"}).command, AppCommand::kHelp);
+  EXPECT_EQ(ParseWindowOptions({"--version"}).command, AppCommand::kVersion);
+  EXPECT_EQ(ParseWindowOptions({"--simulate", "x", "--help"}).command, AppCommand::kHelp);
 }
 
-TEST(AppOptionsTest, RejectedCommandLinesGiveOneLine) {
+TEST(WindowOptionsTest, RejectedCommandLinesGiveOneLine) {
   const std::vector<std::vector<std::string>> cases = {
       {"--frobnicate"},
       {"stray"},
@@ -71,7 +71,7 @@ TEST(AppOptionsTest, RejectedCommandLinesGiveOneLine) {
       {"--package="},
   };
   for (const auto& args : cases) {
-    const AppOptions o = ParseAppOptions(args);
+    const WindowOptions o = ParseWindowOptions(args);
     EXPECT_EQ(o.command, AppCommand::kError) << args[0];
     EXPECT_FALSE(o.error.empty());
     EXPECT_EQ(o.error.find('\n'), std::string::npos);
@@ -81,7 +81,7 @@ TEST(AppOptionsTest, RejectedCommandLinesGiveOneLine) {
 
 // Both windows start as their main() does: the command line, AppStartOptions and StartRun.
 // What the person asked for reaches the session, and the log names the window.
-TEST(AppOptionsTest, TheWindowsCommandLineReachesTheSessionAndItsLog) {
+TEST(WindowOptionsTest, TheWindowsCommandLineReachesTheSessionAndItsLog) {
   const std::string scenario = std::string(VANTEL3_SOURCE_DIR) + "/scenarios/gen1-vo3.json";
   struct Case {
     std::vector<std::string> args;
@@ -98,7 +98,7 @@ TEST(AppOptionsTest, TheWindowsCommandLineReachesTheSessionAndItsLog) {
     PlatformTestDir dir;
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"--keep", (dir / "kept").string()});
-    const AppOptions options = ParseAppOptions(args);
+    const WindowOptions options = ParseWindowOptions(args);
     ASSERT_EQ(options.command, AppCommand::kRun) << options.error;
     std::unique_ptr<SystemServices> system = MakeSystemServices();
     UpdateLock lock((dir / "lock").string());

@@ -73,7 +73,8 @@ void TellTerminal(const std::string& text) {
   (void)WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-int RunWindow(HINSTANCE instance, const AppOptions& options, const std::vector<std::string>& args) {
+int RunWindow(HINSTANCE instance, const WindowOptions& options,
+              const std::vector<std::string>& args) {
   std::unique_ptr<SystemServices> system = MakeSystemServices();
   StartOptions startOptions = AppStartOptions(options);
   std::vector<std::string> runArgs = args;
@@ -113,7 +114,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 
   const std::vector<std::string> args = Arguments();
-  const AppOptions options = ParseAppOptions(args);
+  const WindowOptions options = ParseWindowOptions(args);
   switch (options.command) {
     case AppCommand::kHelp:
       Tell(STD_OUTPUT_HANDLE, AppUsageText(), MB_ICONINFORMATION);

@@ -1020,7 +1020,7 @@ class GuiTest : public QObject {
     QFETCH(QString, caption);
     QFETCH(int, workers);
     QFETCH(int, updateProgress);
-    AppOptions options;
+    WindowOptions options;
     options.simulate = true;
     options.virtualClock = true;
     options.scenario =
