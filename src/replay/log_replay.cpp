@@ -9,6 +9,7 @@
 
 #include "dfu/dfu_binding.h"
 #include "formats/device_version_file.h"
+#include "formats/package_version_file.h"
 #include "formats/quoted_value.h"
 #include "replay/scenario_document.h"
 #include "workflow/log_events.h"
@@ -301,6 +302,15 @@ void Replayer::On(uint32_t, const logev::PackageEntry& e) {
 void Replayer::On(uint32_t, const logev::PackageRead& e) {
   // Without a version file the run used the defaults: the scenario's package keeps its own.
   if (!e.versionFileFound) return;
+  // The simulator writes the package's version file from these; values no version file can
+  // hold (a line break, a zero byte, white space at an end, too long) could not have come
+  // from one, and would make a scenario the simulator refuses.
+  std::string bytes;
+  if (EncodePackageVersionFile(e.targetVersion, e.btVersion, bytes) == 0) {
+    Note("the package's versions (\"" + e.targetVersion + "\", \"" + e.btVersion +
+         "\") are none a version file can hold; the scenario's package keeps its own");
+    return;
+  }
   s_.package.targetVersion = e.targetVersion;
   s_.package.btVersion = e.btVersion;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dfu/dfu_binding.h"
+#include "formats/package_version_file.h"
 #include "replay/scenario_document.h"
 
 namespace vantel3 {
@@ -320,6 +321,39 @@ TEST(LogReplayTest, AVolumeListFollowedAtOnceByAnotherStillCounts) {
 }
 
 // The device's values are read as the updater reads them: spaces around the colon count.
+// The package's versions are the run's own when a version file could hold them; a log
+// whose versions no version file can hold keeps the scenario's and says so, and the written
+// scenario always reads back.
+TEST(LogReplayTest, PackageVersionsNoVersionFileCanHoldAreNotReplayed) {
+  struct Case {
+    const char* logged;  // the Bluetooth version as the log escapes it
+    const char* bt;      // what the scenario's package holds
+    bool noted;
+  };
+  const Case cases[] = {
+      {"040000-001", "040000-001", false},
+      {"040000-001\\\\r\\\\n", "040000-001\\r\\n", false},  // backslashes, no line break
+      {"040000-001\\r\\n", kDefaultBtVersion, true},
+      {"0400\\n00", kDefaultBtVersion, true},
+      {" 040000-001", kDefaultBtVersion, true},
+      {"0400\\x0000", kDefaultBtVersion, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    std::vector<std::string> notes;
+    const Scenario s = Replay(
+        Log({{0, std::string("package /p: target version \"4.0.0\", Bluetooth version \"") +
+                     c.logged + "\""}}),
+        notes);
+    EXPECT_EQ(s.package.btVersion, c.bt);
+    EXPECT_EQ(s.package.targetVersion, c.noted ? kDefaultTargetVersion : "4.0.0");
+    EXPECT_EQ(notes.size(), c.noted ? 1u : 0u);
+    Scenario back;
+    std::string error;
+    EXPECT_EQ(ParseScenario(FormatScenario(s), back, error), 1) << error;
+  }
+}
+
 TEST(LogReplayTest, VersionFileValuesAreReadAsTheUpdaterReadsThem) {
   std::vector<std::string> notes;
   const Scenario s =
