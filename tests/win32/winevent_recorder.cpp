@@ -157,15 +157,37 @@ void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG c
   if (event == EVENT_OBJECT_FOCUS) gLastFocus = hwnd;
 }
 
-void PollFocus() {
-  if (gWindowThread == 0) return;
+HWND FocusOfWindowThread() {
   GUITHREADINFO info{};
   info.cbSize = sizeof(info);
-  if (!GetGUIThreadInfo(gWindowThread, &info) || info.hwndFocus == gLastFocus) return;
-  gLastFocus = info.hwndFocus;
-  if (info.hwndFocus == nullptr) return;
+  return GetGUIThreadInfo(gWindowThread, &info) ? info.hwndFocus : gLastFocus;
+}
+
+void PumpMessages();
+
+// A focus move that no event has reported, found by asking the window's thread. Wine posts an
+// out-of-context event into this thread's queue, where it waits until this loop takes it; a
+// focus read in between finds a move whose event is still queued, and reporting it would
+// report the move twice (and the checker hear it twice). So a move is reported only once
+// every event the program raised up to it has been taken: a message sent to the window's
+// thread is answered only when that thread is back in its message loop, after it raised the
+// event for any move it made; the queue is then emptied, and the move is polled only if the
+// focus is where it was before the message and no event has put it there.
+void PollFocus() {
+  if (gWindowThread == 0) return;
+  const HWND seen = FocusOfWindowThread();
+  if (seen == gLastFocus) return;
+  if (seen != nullptr) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(seen, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kTextTimeoutMs, &result))
+      return;  // not answered: polled again on the next round
+  }
+  PumpMessages();
+  if (FocusOfWindowThread() != seen || seen == gLastFocus) return;
+  gLastFocus = seen;
+  if (seen == nullptr) return;
   ++gPolledFocusMoves;
-  gPending.push_back(Seen{EVENT_OBJECT_FOCUS, info.hwndFocus, GetTickCount(), true});
+  gPending.push_back(Seen{EVENT_OBJECT_FOCUS, seen, GetTickCount(), true});
 }
 
 // Prints a queued event with the control's text as it is now, a moment after the event.
@@ -206,6 +228,45 @@ void ReportPending() {
   }
 }
 
+// Takes every queued message: the events (OnEvent), and the person's answer when its time
+// has come.
+void PumpMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_TIMER && gAnswerTimer != 0 && message.wParam == gAnswerTimer) {
+      KillTimer(nullptr, gAnswerTimer);
+      gAnswerTimer = 0;
+      if (gAnswerTo != nullptr && IsWindowVisible(gAnswerTo)) {
+        if (gAnswer == Answer::kClose) {
+          std::printf("%lu\tclose\n", static_cast<unsigned long>(GetTickCount() - gStartTick));
+          PostMessageW(GetAncestor(gAnswerTo, GA_ROOT), WM_CLOSE, 0, 0);
+        } else if (gAnswer == Answer::kEnter) {
+          // Typed: the dialog's own keyboard handling answers it, as a person's Enter.
+          std::printf("%lu\tclick\t%d\n", static_cast<unsigned long>(GetTickCount() - gStartTick),
+                      GetDlgCtrlID(gAnswerTo));
+          const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(VK_RETURN, MAPVK_VK_TO_VSC))
+                              << 16;
+          PostMessageW(gAnswerTo, WM_KEYDOWN, VK_RETURN, 1 | scan);
+          PostMessageW(gAnswerTo, WM_KEYUP, VK_RETURN, 1 | scan | (3LL << 30));
+        } else {
+          std::printf("%lu\tclick\t%d\n", static_cast<unsigned long>(GetTickCount() - gStartTick),
+                      GetDlgCtrlID(gAnswerTo));
+          PostMessageW(gAnswerTo, BM_CLICK, 0, 0);
+        }
+      } else if (gAnswerTo != nullptr) {
+        // Said, so that a run that waits for an answer never given shows why it did not end.
+        std::printf("# %lu %d was not answered: it is no longer shown\n",
+                    static_cast<unsigned long>(GetTickCount() - gStartTick),
+                    GetDlgCtrlID(gAnswerTo));
+      }
+      std::fflush(stdout);
+      gAnswerTo = nullptr;
+      continue;
+    }
+    DispatchMessageW(&message);
+  }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -242,35 +303,7 @@ int wmain(int argc, wchar_t** argv) {
   for (;;) {
     const DWORD woke = MsgWaitForMultipleObjects(1, &gProcess.hProcess, FALSE, 5, QS_ALLINPUT);
     if (woke == WAIT_OBJECT_0) break;
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_TIMER && gAnswerTimer != 0 && message.wParam == gAnswerTimer) {
-        KillTimer(nullptr, gAnswerTimer);
-        gAnswerTimer = 0;
-        if (gAnswerTo != nullptr && IsWindowVisible(gAnswerTo)) {
-          if (gAnswer == Answer::kClose) {
-            std::printf("%lu\tclose\n", static_cast<unsigned long>(GetTickCount() - gStartTick));
-            PostMessageW(GetAncestor(gAnswerTo, GA_ROOT), WM_CLOSE, 0, 0);
-          } else if (gAnswer == Answer::kEnter) {
-            // Typed: the dialog's own keyboard handling answers it, as a person's Enter.
-            std::printf("%lu\tclick\t%d\n", static_cast<unsigned long>(GetTickCount() - gStartTick),
-                        GetDlgCtrlID(gAnswerTo));
-            const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(VK_RETURN, MAPVK_VK_TO_VSC))
-                                << 16;
-            PostMessageW(gAnswerTo, WM_KEYDOWN, VK_RETURN, 1 | scan);
-            PostMessageW(gAnswerTo, WM_KEYUP, VK_RETURN, 1 | scan | (3LL << 30));
-          } else {
-            std::printf("%lu\tclick\t%d\n", static_cast<unsigned long>(GetTickCount() - gStartTick),
-                        GetDlgCtrlID(gAnswerTo));
-            PostMessageW(gAnswerTo, BM_CLICK, 0, 0);
-          }
-          std::fflush(stdout);
-        }
-        gAnswerTo = nullptr;
-        continue;
-      }
-      DispatchMessageW(&message);
-    }
+    PumpMessages();
     PollFocus();
     ReportPending();
   }
