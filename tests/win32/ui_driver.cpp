@@ -323,7 +323,7 @@ void Step(const std::string& step) {
     // Before the main window opens (the package question, the folder chooser) a box has no
     // window of the program's to belong to.
     std::printf("popup \"%s\" owned by %s\n", OneLine(TextOf(popup)).c_str(),
-                owner == nullptr   ? "no window"
+                owner == nullptr ? "no window"
                 : owner == gMain ? "the main window"
                                  : "another window");
   } else if (name == "main") {

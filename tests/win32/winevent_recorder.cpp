@@ -119,10 +119,10 @@ void ScheduleAnswer(HWND button, std::size_t characters) {
   const bool inDialog = IsOtherDialog(GetAncestor(button, GA_ROOT));
   if (inDialog ? id != IDYES : id != kNextButton && id != kEndButton) return;
   gAnswerTo = button;
-  gAnswer = inDialog                                           ? Answer::kEnter
-            : id == kEndButton && caption == L"Retry"          ? Answer::kClose
-            : id == kNextButton && gCloseAtNext                ? Answer::kClose
-                                                               : Answer::kClick;
+  gAnswer = inDialog                                  ? Answer::kEnter
+            : id == kEndButton && caption == L"Retry" ? Answer::kClose
+            : id == kNextButton && gCloseAtNext       ? Answer::kClose
+                                                      : Answer::kClick;
   if (gAnswerTimer != 0) KillTimer(nullptr, gAnswerTimer);
   gAnswerTimer =
       SetTimer(nullptr, 0, static_cast<UINT>(characters * kMsPerCharacter + 200), nullptr);
@@ -244,8 +244,7 @@ void PumpMessages() {
           // Typed: the dialog's own keyboard handling answers it, as a person's Enter.
           std::printf("%lu\tclick\t%d\n", static_cast<unsigned long>(GetTickCount() - gStartTick),
                       GetDlgCtrlID(gAnswerTo));
-          const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(VK_RETURN, MAPVK_VK_TO_VSC))
-                              << 16;
+          const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(VK_RETURN, MAPVK_VK_TO_VSC)) << 16;
           PostMessageW(gAnswerTo, WM_KEYDOWN, VK_RETURN, 1 | scan);
           PostMessageW(gAnswerTo, WM_KEYUP, VK_RETURN, 1 | scan | (3LL << 30));
         } else {
@@ -294,7 +293,8 @@ int wmain(int argc, wchar_t** argv) {
        {static_cast<DWORD>(EVENT_OBJECT_FOCUS), static_cast<DWORD>(EVENT_OBJECT_NAMECHANGE),
         static_cast<DWORD>(EVENT_OBJECT_VALUECHANGE),
         static_cast<DWORD>(EVENT_OBJECT_LIVEREGIONCHANGED),
-        static_cast<DWORD>(EVENT_SYSTEM_FOREGROUND), static_cast<DWORD>(EVENT_SYSTEM_DIALOGSTART)}) {
+        static_cast<DWORD>(EVENT_SYSTEM_FOREGROUND),
+        static_cast<DWORD>(EVENT_SYSTEM_DIALOGSTART)}) {
     hooks.push_back(SetWinEventHook(event, event, nullptr, &OnEvent, gProcess.dwProcessId, 0,
                                     WINEVENT_OUTOFCONTEXT));
   }
