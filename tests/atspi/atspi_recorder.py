@@ -10,8 +10,9 @@ name and description changes, showing and hiding, value changes of the bars, win
 activation and announcements. It plays a patient person too: Next and Exit are pressed (Enter
 on the keyboard) once they have had the focus long enough to be heard in full (MS_PER_CHARACTER
 a character of their name and description); at Retry the window is closed instead, as by its
-close button (Retry would start the update again), and so it is at Next with --close-at-next (a
-run that shows no more than its start). A button that takes the focus in a box of the program's
+close button (Retry would start the update again). With --close-at-next the window is closed as
+soon as Next takes the focus (a run that is to show no more than its start, and so takes no
+longer than that). A button that takes the focus in a box of the program's
 (the package question) is heard with the box's text, as Orca reads a dialog the focus enters:
 the recorder writes that text as the button's description, and the person answers Yes with
 Enter once it has been heard.
@@ -79,6 +80,7 @@ class Known:
 class Recorder:
     def __init__(self, command, timeout_s, close_at_next=False):
         self.answers = dict(ANSWERS, Next="close") if close_at_next else ANSWERS
+        self.close_at_next = close_at_next
         self.start = time.monotonic()
         self.objects = {}  # D-Bus object path -> Known
         self.next_id = 1
@@ -201,6 +203,8 @@ class Recorder:
             GLib.source_remove(self.answer_timer)
         heard = box_text if box_text is not None else button.description
         delay = (len(button.name) + len(heard)) * MS_PER_CHARACTER + 200
+        if button.name == "Next" and self.close_at_next:
+            delay = 200
         self.answer_timer = GLib.timeout_add(delay, self.answer, button, box_text is not None)
 
     def answer(self, button, in_box=False):

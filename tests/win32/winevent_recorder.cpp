@@ -10,8 +10,9 @@
 // the dialog's text, which a screen reader reads with the first control focused in it. It
 // plays a patient person too: Next and Exit are clicked, and a dialog's Yes answered with
 // Enter, once they have had the focus long enough to be heard in full (kMsPerCharacter per
-// character of what they read); Retry is not clicked: the window is closed, and so it is at
-// Next with --close-at-next (a run that shows no more than its start).
+// character of what they read); Retry is not clicked: the window is closed. With
+// --close-at-next the window is closed as soon as Next takes the focus (a run that is to show
+// no more than its start, and so takes no longer than that).
 // Prints one line per event, tab-separated:
 //   MS  EVENT  ID  CLASS  VISIBLE  TEXT  [DESCRIBED-BY-TEXT]
 // and "click ID" / "close" for what it did; "exit N" last. Status 0 once the program ends.
@@ -123,6 +124,7 @@ void ScheduleAnswer(HWND button, std::size_t characters) {
             : id == kEndButton && caption == L"Retry" ? Answer::kClose
             : id == kNextButton && gCloseAtNext       ? Answer::kClose
                                                       : Answer::kClick;
+  if (id == kNextButton && gCloseAtNext) characters = 0;
   if (gAnswerTimer != 0) KillTimer(nullptr, gAnswerTimer);
   gAnswerTimer =
       SetTimer(nullptr, 0, static_cast<UINT>(characters * kMsPerCharacter + 200), nullptr);
