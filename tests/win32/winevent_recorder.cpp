@@ -179,6 +179,9 @@ void PollFocus() {
   if (gWindowThread == 0) return;
   const HWND seen = FocusOfWindowThread();
   if (seen == gLastFocus) return;
+  // A focus in a window that is not on screen yet (a dialog being created) is heard by no
+  // one; it is polled again once the window shows.
+  if (seen != nullptr && !IsWindowVisible(GetAncestor(seen, GA_ROOT))) return;
   if (seen != nullptr) {
     DWORD_PTR result = 0;
     if (!SendMessageTimeoutW(seen, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kTextTimeoutMs, &result))
