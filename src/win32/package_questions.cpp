@@ -16,7 +16,9 @@ namespace vantel3::win32 {
 
 namespace {
 
-constexpr int kChooseAnotherId = 100;
+// "Choose another…" answers as the box's cancel: Escape and the close button press it, also
+// where the task dialog only cancels through a button of this identifier (Wine).
+constexpr int kChooseAnotherId = IDCANCEL;
 
 bool Unattended(const std::string& text) {
   if (std::getenv(ui_text::kAutoCloseMessagesEnv) == nullptr) return false;

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Records what a screen reader hears of the Qt window, from outside its process.
 
-usage: atspi_recorder.py [--timeout S] -- PROGRAM [ARG...]
+usage: atspi_recorder.py [--timeout S] [--close-at-next] -- PROGRAM [ARG...]
 
 Run it with /usr/bin/python3 (pyatspi is Debian's python3-pyatspi), on an X display, inside a
 D-Bus session whose accessibility bus runs (at-spi-bus-launcher). It starts PROGRAM with Qt's
@@ -10,7 +10,12 @@ name and description changes, showing and hiding, value changes of the bars, win
 activation and announcements. It plays a patient person too: Next and Exit are pressed (Enter
 on the keyboard) once they have had the focus long enough to be heard in full (MS_PER_CHARACTER
 a character of their name and description); at Retry the window is closed instead, as by its
-close button (Retry would start the update again).
+close button (Retry would start the update again). With --close-at-next the window is closed as
+soon as Next takes the focus (a run that is to show no more than its start, and so takes no
+longer than that). A button that takes the focus in a box of the program's
+(the package question) is heard with the box's text, as Orca reads a dialog the focus enters:
+the recorder writes that text as the button's description, and the person answers Yes with
+Enter once it has been heard.
 
 Prints one line per event, tab-separated, as vantel3-winevents.exe does for the Win32 window:
     MS  EVENT  ID  ROLE  VISIBLE  NAME  DESCRIPTION  [VALUE]
@@ -40,7 +45,9 @@ from gi.repository import GLib
 # the long side (as the Windows recorder).
 MS_PER_CHARACTER = 70
 # What the person answers once it is heard: a button name and what pressing means.
-ANSWERS = {"Next": "click", "Exit": "click", "Retry": "close"}
+ANSWERS = {"Next": "click", "Exit": "click", "Retry": "close", "Yes": "click"}
+# The main window's title; every other top-level window is a box.
+MAIN_WINDOW_TITLE = "Vantel3 Update tool"
 # Events raised just before the end are still on their way.
 DRAIN_MS = 300
 
@@ -59,7 +66,7 @@ EVENTS = {
 
 
 def escaped(text):
-    return text.replace("\n", "\\n").replace("\t", "\\t")
+    return text.replace("\\", "\\\\").replace("\n", "\\n").replace("\t", "\\t")
 
 
 class Known:
@@ -71,7 +78,9 @@ class Known:
 
 
 class Recorder:
-    def __init__(self, command, timeout_s):
+    def __init__(self, command, timeout_s, close_at_next=False):
+        self.answers = dict(ANSWERS, Next="close") if close_at_next else ANSWERS
+        self.close_at_next = close_at_next
         self.start = time.monotonic()
         self.objects = {}  # D-Bus object path -> Known
         self.next_id = 1
@@ -132,9 +141,11 @@ class Recorder:
             except Exception:  # gone meanwhile
                 pass
 
-    def line(self, kind, known, extra=None):
+    def line(self, kind, known, extra=None, description=None):
+        if description is None:
+            description = known.description
         fields = [str(self.ms()), kind, str(known.ident), known.role, "1" if known.showing else "0",
-                  escaped(known.name), escaped(known.description)]
+                  escaped(known.name), escaped(description)]
         if extra is not None:
             fields.append(extra)
         self.emit("\t".join(fields))
@@ -161,13 +172,16 @@ class Recorder:
             extra = self.value_of(event.source)
         elif kind == "live":
             extra = escaped(str(event.any_data))
-        self.line(kind or str(event.type), known, extra)
+        box_text = None
+        if kind == "focus" and known.role == "push button":
+            box_text = box_text_of(event.source)
+        self.line(kind or str(event.type), known, extra, box_text)
         if kind == "activate":
             self.learn_tree(event.source)
         if kind == "focus":
             # Qt reports a control losing the focus as focused again: no new answer is due.
             if self.focus is not known:
-                self.schedule_answer(known)
+                self.schedule_answer(known, box_text)
             self.focus = known
 
     @staticmethod
@@ -179,24 +193,30 @@ class Recorder:
 
     # -- the person ----------------------------------------------------------------------
 
-    def schedule_answer(self, button):
-        if button.role != "push button" or button.name not in ANSWERS:
+    def schedule_answer(self, button, box_text=None):
+        if button.role != "push button" or button.name not in self.answers:
+            return
+        # Yes only in a box; the main window's buttons only there.
+        if (button.name == "Yes") != (box_text is not None):
             return
         if self.answer_timer:
             GLib.source_remove(self.answer_timer)
-        delay = (len(button.name) + len(button.description)) * MS_PER_CHARACTER + 200
-        self.answer_timer = GLib.timeout_add(delay, self.answer, button)
+        heard = box_text if box_text is not None else button.description
+        delay = (len(button.name) + len(heard)) * MS_PER_CHARACTER + 200
+        if button.name == "Next" and self.close_at_next:
+            delay = 200
+        self.answer_timer = GLib.timeout_add(delay, self.answer, button, box_text is not None)
 
-    def answer(self, button):
+    def answer(self, button, in_box=False):
         self.answer_timer = 0
         if self.focus is not button or not button.showing:
             self.emit(f"# {self.ms()} {button.name} lost the focus before it was answered")
             return False
-        window = self.window_id()
+        window = self.box_window_id() if in_box else self.window_id()
         if window is None:
             self.emit(f"# {self.ms()} no window of the program to answer {button.name} in")
             return False
-        if ANSWERS[button.name] == "close":
+        if self.answers[button.name] == "close":
             self.emit(f"{self.ms()}\tclose")
             close_window(window)
         else:
@@ -216,6 +236,14 @@ class Recorder:
              "^" + re.escape(title) + "$"],
             capture_output=True, text=True, check=False, timeout=10).stdout.split()
         return found[0] if found else None
+
+    def box_window_id(self):
+        """The box shown before the main window (the package question): the program's one
+        visible window then."""
+        found = subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--pid", str(self.program.pid)],
+            capture_output=True, text=True, check=False, timeout=10).stdout.split()
+        return found[-1] if found else None
 
     # -- the program's end ---------------------------------------------------------------
 
@@ -239,6 +267,27 @@ class Recorder:
             self.loop_ended = True
             pyatspi.Registry.stop()
         return False
+
+
+def box_text_of(source):
+    """The texts of the box `source` is in (its labels, one a line), as a screen reader reads
+    them when the focus enters the box; None in the main window or when it cannot be read."""
+    try:
+        window = source
+        while window.parent is not None and window.parent.getRole() != pyatspi.ROLE_APPLICATION:
+            window = window.parent
+        if window.name == MAIN_WINDOW_TITLE:
+            return None
+        texts, pending = [], [window]
+        while pending and len(texts) < 50:
+            node = pending.pop(0)
+            if node.getRole() == pyatspi.ROLE_LABEL and node.name and \
+                    node.getState().contains(pyatspi.STATE_SHOWING):
+                texts.append(node.name)
+            pending.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+        return "\n".join(texts)
+    except Exception:  # gone meanwhile
+        return None
 
 
 def carried_or_read(event, read, last):
@@ -289,9 +338,10 @@ def close_window(window):
 def main():
     parser = argparse.ArgumentParser(description="Records the Qt window's AT-SPI events.")
     parser.add_argument("--timeout", type=float, default=150)
+    parser.add_argument("--close-at-next", action="store_true")
     parser.add_argument("command", nargs="+")
     args = parser.parse_args()
-    recorder = Recorder(args.command, args.timeout)
+    recorder = Recorder(args.command, args.timeout, args.close_at_next)
     pyatspi.Registry.start()
     print(f"exit {recorder.status}", flush=True)
     return 1 if recorder.timed_out else 0

@@ -14,19 +14,23 @@ has the focus, a live-region change (an AT-SPI announcement) of a label, a butto
 focus with a description (a label's text), or the description of the focused control changing.
 Each MESSAGE must be announced exactly once, with no focus move by the program within its
 speaking time (MS_PER_CHARACTER a character, until the person acts); no label may take the
-focus while empty, and no hidden control may take it (the window itself, id 0, takes it as it
-closes). In an AT-SPI log a focus event for the object that already has the focus is no move:
+focus while empty, no button without a name, and no hidden control may take it (the window
+itself, id 0, takes it as it closes). A box's question is heard as the focus enters the box:
+the recorders give its button the box's text as description. In an AT-SPI log a focus event for the object that already has the focus is no move:
 Qt raises one for a control as it loses the focus, and Orca reads nothing for its own locus of
 focus. Prints what was heard, in order; exits 1 on a fault.
 """
+import re
 import sys
 
 MS_PER_CHARACTER = 70
 LABELS = ("Static", "label")
+BUTTONS = ("Button", "push button")
 
 
 def unescaped(text):
-    return text.replace("\\n", "\n").replace("\\t", "\t")
+    """A field's text: "\\n" a line break, "\\t" a tab, "\\\\" one backslash."""
+    return re.sub(r"\\([nt\\])", lambda m: {"n": "\n", "t": "\t", "\\": "\\"}[m.group(1)], text)
 
 
 def parse(path):
@@ -79,6 +83,8 @@ def main():
             focus = e["id"]
             if not e["visible"] and e["id"] != 0:
                 faults.append(f"{e['ms']} ms: hidden control {e['id']} took the focus")
+            if e["cls"] in BUTTONS and not e["text"]:
+                faults.append(f"{e['ms']} ms: button {e['id']} with no name took the focus")
             if e["cls"] in LABELS:
                 if not e["text"]:
                     faults.append(f"{e['ms']} ms: empty label {e['id']} took the focus")

@@ -55,6 +55,14 @@ CASES = [
         "300\tclick\t1002",
         ev(320, "focus", 1001, "Static", "Next one."),
     ], []),
+    ("win32: a button without a name focused", [
+        ev(10, "focus", 6, "Button", "", HELLO),
+    ], ["button 6 with no name took the focus"]),
+    ("win32: a box's text heard with its focused Yes, Enter answers it", [
+        ev(10, "focus", 6, "Button", "&Yes", HELLO),
+        "900\tclick\t6",
+        ev(910, "focus", 0, "#32770", "", visible=0),
+    ], []),
     ("win32: a label renamed without the focus is not heard", [
         ev(10, "focus", 1002, "Button", "Next"),
         ev(20, "name", 1001, "Static", HELLO),
@@ -121,6 +129,20 @@ def check(lines):
 
 
 class CheckAnnouncementsTest(unittest.TestCase):
+    def test_a_backslash_in_a_text_is_not_an_escape(self):
+        # A Windows path: "\\t" in the log is a backslash and a "t", not a tab.
+        question = "Update Vantel to 3.9.9 with the package in Z:\\tmp\\new\\vantel3?"
+        logged = question.replace("\\", "\\\\")
+        with tempfile.NamedTemporaryFile("w", suffix=".events", delete=False,
+                                         encoding="utf-8") as log:
+            log.write(ev(10, "focus", 6, "Button", "&Yes", logged) + "\nexit 0\n")
+        try:
+            done = subprocess.run([sys.executable, CHECKER, log.name, question],
+                                  capture_output=True, text=True, check=False)
+        finally:
+            os.unlink(log.name)
+        self.assertEqual(done.returncode, 0, done.stdout)
+
     def test_cases(self):
         for name, lines, faults in CASES:
             with self.subTest(name):

@@ -15,9 +15,11 @@
 //   text=ID           print the control's text once it is not empty
 //   text=ID:WORDS     ... once it contains WORDS
 //   progress=ID:N     wait until the progress bar's position is at least N
-//   focus=ID          wait until the control has the keyboard focus
+//   focus=ID          wait until the control of the current window's thread that has the
+//                     keyboard focus has this identifier
 //   click=ID          press the button (BM_CLICK)
 //   key=VK            press the key (a virtual-key code) in the control that has the focus
+//   type=ID:TEXT      type TEXT into the control, character by character (WM_CHAR)
 //   sys=N             send the system command N (WM_SYSCOMMAND) to the main window
 //   close             ask the main window to close (WM_CLOSE)
 //   autoplay=N        send AutoPlay's "QueryCancelAutoPlay" to the main window; its answer is N
@@ -318,8 +320,12 @@ void Step(const std::string& step) {
       Fail("no popup");
     gCurrent = popup;
     HWND owner = GetWindow(popup, GW_OWNER);
+    // Before the main window opens (the package question, the folder chooser) a box has no
+    // window of the program's to belong to.
     std::printf("popup \"%s\" owned by %s\n", OneLine(TextOf(popup)).c_str(),
-                owner == gMain ? "the main window" : "another window");
+                owner == nullptr ? "no window"
+                : owner == gMain ? "the main window"
+                                 : "another window");
   } else if (name == "main") {
     gCurrent = gMain;
   } else if (name == "gone") {
@@ -355,7 +361,7 @@ void Step(const std::string& step) {
       Fail("progress " + value);
     std::printf("progress %d at %d\n", id, static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0)));
   } else if (name == "focus") {
-    const DWORD thread = GetWindowThreadProcessId(gMain, nullptr);
+    const DWORD thread = GetWindowThreadProcessId(gCurrent, nullptr);
     if (!WaitFor([&] {
           GUITHREADINFO info{};
           info.cbSize = sizeof(info);
@@ -377,7 +383,7 @@ void Step(const std::string& step) {
     // Posted like typed keys, so the window's dialog manager sees them (Tab, Enter, Escape).
     GUITHREADINFO info{};
     info.cbSize = sizeof(info);
-    const DWORD thread = GetWindowThreadProcessId(gMain, nullptr);
+    const DWORD thread = GetWindowThreadProcessId(gCurrent, nullptr);
     if (!GetGUIThreadInfo(thread, &info) || info.hwndFocus == nullptr) Fail("no focus for a key");
     const UINT scan = MapVirtualKeyW(static_cast<UINT>(number), MAPVK_VK_TO_VSC);
     PostMessageW(info.hwndFocus, WM_KEYDOWN, static_cast<WPARAM>(number),
@@ -385,6 +391,19 @@ void Step(const std::string& step) {
     PostMessageW(info.hwndFocus, WM_KEYUP, static_cast<WPARAM>(number),
                  static_cast<LPARAM>(1 | (scan << 16) | (3u << 30)));
     std::printf("key %d\n", number);
+  } else if (name == "type") {
+    const std::size_t colon = value.find(':');
+    HWND control = NeedControl(number);
+    const std::wstring typed = Widen(value.substr(colon + 1));
+    for (wchar_t c : typed) PostMessageW(control, WM_CHAR, c, 1);
+    // The step after this one finds every character in the control.
+    if (!WaitFor([&] {
+          const std::wstring text = TextOf(control);
+          return text.size() >= typed.size() &&
+                 text.compare(text.size() - typed.size(), typed.size(), typed) == 0;
+        }))
+      Fail("typing into " + std::to_string(number));
+    std::printf("typed into %d \"%s\"\n", number, OneLine(TextOf(control)).c_str());
   } else if (name == "sys") {
     PostMessageW(gMain, WM_SYSCOMMAND, static_cast<WPARAM>(number), 0);
     std::printf("system command %d\n", number);
