@@ -3,29 +3,14 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <cstdio>
-#include <cstdlib>
 
 #include "qt/message_box.h"
-#include "ui/ui_texts.h"
+#include "ui/unattended.h"
 
 namespace vantel3::qt {
 
-namespace {
-
-// Unattended runs (VANTEL3_TEST_AUTOCLOSE_MESSAGES) answer at once: the box's text goes to
-// stderr, the question is answered Yes and the chooser cancelled.
-bool Unattended(const std::string& text) {
-  if (std::getenv(ui_text::kAutoCloseMessagesEnv) == nullptr) return false;
-  std::fprintf(stderr, "%s: %s\n", ui_text::kApplicationName, text.c_str());
-  std::fflush(stderr);
-  return true;
-}
-
-}  // namespace
-
 bool QtPackageQuestions::ConfirmPackage(const std::string& question) {
-  if (Unattended(question)) return true;
+  if (AnsweredUnattended(question)) return true;  // unattended: Yes
   // No caption of its own: the window system shows the application's name, as for every box.
   QMessageBox box(QMessageBox::Question, QString(), QString::fromStdString(question));
   box.setTextFormat(Qt::PlainText);
@@ -41,7 +26,7 @@ bool QtPackageQuestions::ConfirmPackage(const std::string& question) {
 
 std::string QtPackageQuestions::ChooseFolder(const std::string& title,
                                              const std::string& startFolder) {
-  if (Unattended(title)) return {};
+  if (AnsweredUnattended(title)) return {};  // unattended: cancelled
   QFileDialog dialog(nullptr, QString::fromStdString(title), QString::fromStdString(startFolder));
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);

@@ -5,11 +5,8 @@
 #include <commctrl.h>
 #include <shobjidl.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "platform/win32/text.h"
-#include "ui/ui_texts.h"
+#include "ui/unattended.h"
 #include "win32/win32_step_ui.h"
 
 namespace vantel3::win32 {
@@ -20,17 +17,10 @@ namespace {
 // where the task dialog only cancels through a button of this identifier (Wine).
 constexpr int kChooseAnotherId = IDCANCEL;
 
-bool Unattended(const std::string& text) {
-  if (std::getenv(ui_text::kAutoCloseMessagesEnv) == nullptr) return false;
-  std::fprintf(stderr, "%s: %s\n", ui_text::kApplicationName, text.c_str());
-  std::fflush(stderr);
-  return true;
-}
-
 }  // namespace
 
 bool Win32PackageQuestions::ConfirmPackage(const std::string& question) {
-  if (Unattended(question)) return true;
+  if (AnsweredUnattended(question)) return true;  // unattended: Yes
   const std::wstring caption = ApplicationName();
   const std::wstring text = Widen(question);
   const std::wstring another = Widen("Choose another\u2026");
@@ -54,7 +44,7 @@ bool Win32PackageQuestions::ConfirmPackage(const std::string& question) {
 
 std::string Win32PackageQuestions::ChooseFolder(const std::string& title,
                                                 const std::string& startFolder) {
-  if (Unattended(title)) return {};
+  if (AnsweredUnattended(title)) return {};  // unattended: cancelled
   IFileOpenDialog* dialog = nullptr;
   if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
                               IID_PPV_ARGS(&dialog)))) {
@@ -83,7 +73,7 @@ std::string Win32PackageQuestions::ChooseFolder(const std::string& title,
 }
 
 void Win32PackageQuestions::ShowProblem(const std::string& line) {
-  if (Unattended(line)) return;
+  if (AnsweredUnattended(line)) return;
   MessageBoxW(nullptr, Widen(line).c_str(), ApplicationName().c_str(), MB_OK | MB_ICONSTOP);
 }
 
