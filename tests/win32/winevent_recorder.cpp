@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -195,9 +196,24 @@ void PollFocus() {
   gPending.push_back(Seen{EVENT_OBJECT_FOCUS, seen, GetTickCount(), true});
 }
 
+// The top-level windows a reported focus has found on screen.
+std::vector<HWND> gShownRoots;
+
 // Prints a queued event with the control's text as it is now, a moment after the event.
 void Report(const Seen& seen) {
   const HWND hwnd = seen.hwnd;
+  // A focus in a window that has not been on screen yet (the main window before it first
+  // shows) is heard by no one, as for a polled move; one in a window that has shown is
+  // reported whatever it finds, so a hidden control taking it is still seen.
+  if (seen.event == EVENT_OBJECT_FOCUS) {
+    const HWND root = GetAncestor(hwnd, GA_ROOT);
+    const bool known = std::find(gShownRoots.begin(), gShownRoots.end(), root) != gShownRoots.end();
+    if (IsWindowVisible(root)) {
+      if (!known) gShownRoots.push_back(root);
+    } else if (!known) {
+      return;
+    }
+  }
   wchar_t className[64] = {};
   GetClassNameW(hwnd, className, 64);
   const int id = GetDlgCtrlID(hwnd);
